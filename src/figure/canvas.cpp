@@ -1,0 +1,93 @@
+#include "figure/canvas.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace gratings {
+
+TCanvas::PixelRef::operator TColor() const {
+  if (!Raster::Contains(x_, y_)) return -1;
+  const Rgb c = canvas_.raster_.Pixel(x_, y_);
+  return static_cast<TColor>(c.red | (c.green << 8) | (c.blue << 16));
+}
+
+void TCanvas::FillCells(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2,
+                        TColor color) {
+  x1 = std::max<std::int64_t>(x1, 0);
+  y1 = std::max<std::int64_t>(y1, 0);
+  x2 = std::min<std::int64_t>(x2, Raster::kWidth);
+  y2 = std::min<std::int64_t>(y2, Raster::kHeight);
+  if (x2 <= x1 || y2 <= y1) return;
+  const Rgb c = ColorToRgb(color);
+  const int xa = int(x1), xb = int(x2);
+  std::uint8_t* first = raster_.Row(int(y1));
+  for (int x = xa; x < xb; ++x) {
+    std::uint8_t* p = first + x * Raster::kBytesPerPixel;
+    p[0] = c.blue;
+    p[1] = c.green;
+    p[2] = c.red;
+  }
+  const std::size_t span = std::size_t(xb - xa) * Raster::kBytesPerPixel;
+  for (int y = int(y1) + 1; y < int(y2); ++y) {
+    std::memcpy(raster_.Row(y) + xa * Raster::kBytesPerPixel,
+                first + xa * Raster::kBytesPerPixel, span);
+  }
+}
+
+void TCanvas::Rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
+  if (x2 < x1) std::swap(x1, x2);
+  if (y2 < y1) std::swap(y1, y2);
+  if (Pen.Style == psClear) {
+    FillCells(x1, y1, std::int64_t{x2} - 1, std::int64_t{y2} - 1, Brush.Color);
+    return;
+  }
+  FillCells(x1, y1, x2, y2, Brush.Color);
+  if (x2 - std::int64_t{x1} < 1 || y2 - std::int64_t{y1} < 1) return;
+  const std::int64_t right = std::int64_t{x2} - 1, bottom = std::int64_t{y2} - 1;
+  FillCells(x1, y1, x2, std::int64_t{y1} + 1, Pen.Color);     // top
+  FillCells(x1, bottom, x2, y2, Pen.Color);                   // bottom
+  FillCells(x1, y1, std::int64_t{x1} + 1, y2, Pen.Color);     // left
+  FillCells(right, y1, x2, y2, Pen.Color);                    // right
+}
+
+void TCanvas::LineTo(std::int32_t x, std::int32_t y) {
+  const std::int64_t x0 = pen_x_, y0 = pen_y_;
+  pen_x_ = x;
+  pen_y_ = y;
+  if (Pen.Style == psClear) return;
+  if (y == y0) {  // horizontal: x0 up to x, end excluded, in either direction
+    if (x > x0) FillCells(x0, y0, x, y0 + 1, Pen.Color);
+    else FillCells(std::int64_t{x} + 1, y0, x0 + 1, y0 + 1, Pen.Color);
+    return;
+  }
+  if (x == x0) {  // vertical
+    if (y > y0) FillCells(x0, y0, x0 + 1, y, Pen.Color);
+    else FillCells(x0, std::int64_t{y} + 1, x0 + 1, y0 + 1, Pen.Color);
+    return;
+  }
+  // Any other direction: one cell per step along the major axis, the minor coordinate rounded
+  // to nearest, end point excluded. Only the steps whose major coordinate lies in the picture
+  // are walked.
+  const bool x_major = std::llabs(x - x0) >= std::llabs(y - y0);
+  const std::int64_t major0 = x_major ? x0 : y0, minor0 = x_major ? y0 : x0;
+  const std::int64_t dmajor = x_major ? x - x0 : y - y0, dminor = x_major ? y - y0 : x - x0;
+  const std::int64_t steps = std::llabs(dmajor), smajor = dmajor > 0 ? 1 : -1;
+  const std::int64_t limit = x_major ? Raster::kWidth : Raster::kHeight;
+  // Steps i with 0 <= major0 + smajor * i < limit.
+  std::int64_t first = smajor > 0 ? -major0 : major0 - (limit - 1);
+  std::int64_t last = smajor > 0 ? limit - 1 - major0 : major0;
+  first = std::max<std::int64_t>(first, 0);
+  last = std::min<std::int64_t>(last, steps - 1);
+  const Rgb c = ColorToRgb(Pen.Color);
+  for (std::int64_t i = first; i <= last; ++i) {
+    const __int128 num = __int128{i} * std::llabs(dminor) * 2 + steps;
+    const std::int64_t off = static_cast<std::int64_t>(num / (__int128{steps} * 2));
+    const std::int64_t major = major0 + smajor * i;
+    const std::int64_t minor = minor0 + (dminor > 0 ? off : -off);
+    const std::int64_t px = x_major ? major : minor, py = x_major ? minor : major;
+    if (Raster::Contains(px, py)) raster_.SetPixel(int(px), int(py), c);
+  }
+}
+
+}  // namespace gratings

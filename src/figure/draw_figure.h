@@ -1,0 +1,25 @@
+// DrawFigure: paints one grating figure onto a canvas.
+//
+// Fills the picture with the background grey, paints the surround grating over the whole
+// picture, then the inset grating inside the disk of radius params.Radius centred on
+// (250, 250), with the exact 32-bit wrap-around and x87 extended-precision arithmetic of the
+// figure (see draw_figure.cpp). The result for every input equals that of the literal
+// per-position loops, while taking a bounded time whatever the radius.
+//
+// Throws EInvalidOp or EZeroDivide (runtime/errors.h) when a period of 0 or the square root
+// of a negative wrapped value stops the drawing part-way; what was painted until then stays
+// in the raster. The caller's x87 control and status words are restored on return or throw.
+// The canvas's pen and brush are left in an unspecified state.
+#ifndef GRATINGS_FIGURE_DRAW_FIGURE_H_
+#define GRATINGS_FIGURE_DRAW_FIGURE_H_
+
+#include "figure/canvas.h"
+#include "figure/figure_params.h"
+
+namespace gratings {
+
+void DrawFigure(TCanvas& canvas, const TFigureParams& params);
+
+}  // namespace gratings
+
+#endif  // GRATINGS_FIGURE_DRAW_FIGURE_H_

@@ -1,0 +1,55 @@
+// The program's errors. Every error is a C++ exception derived from Exception, which carries
+// the message text shown to the user (UTF-8). Handlers never swallow them: the window's event
+// dispatcher and the renderer command catch Exception and show Message().
+#ifndef GRATINGS_RUNTIME_ERRORS_H_
+#define GRATINGS_RUNTIME_ERRORS_H_
+
+#include <exception>
+#include <string>
+#include <string_view>
+
+namespace gratings {
+
+class Exception : public std::exception {
+ public:
+  explicit Exception(std::string message) : message_(std::move(message)) {}
+  const std::string& Message() const noexcept { return message_; }
+  const char* what() const noexcept override { return message_.c_str(); }
+
+ private:
+  std::string message_;
+};
+
+// Floating-point invalid operation (0 / 0, square root of a negative number).
+class EInvalidOp : public Exception {
+ public:
+  EInvalidOp();
+};
+
+// Floating-point division of a non-zero number by zero.
+class EZeroDivide : public Exception {
+ public:
+  EZeroDivide();
+};
+
+// A text that is not a whole number; the message quotes the text exactly as given.
+class EConvertError : public Exception {
+ public:
+  explicit EConvertError(std::string_view text);
+};
+
+// A file that cannot be created or opened for writing; the message names it exactly as given.
+class EFCreateError : public Exception {
+ public:
+  explicit EFCreateError(std::string_view file_name);
+};
+
+// A write that stored fewer bytes than asked.
+class EWriteError : public Exception {
+ public:
+  EWriteError();
+};
+
+}  // namespace gratings
+
+#endif  // GRATINGS_RUNTIME_ERRORS_H_
