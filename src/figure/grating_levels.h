@@ -1,0 +1,31 @@
+// The one-dimensional grating of the figure: the grey level at integer coordinate t of a
+// grating with ends Low and High and period P, in extended arithmetic, each step in this order:
+//
+//   phase  A = ((t * pi) * 2) / P          throws EInvalidOp for 0/0, EZeroDivide for x/0
+//   value  V = (sin(A) + 1) * ((High - Low) / 2) + Low      (High - Low wrapped to 32 bits)
+//   line level  round(V), ties to even;   half level  trunc(V / 2)
+//
+// Both levels are 64-bit results used as wrapped 32-bit values.
+#ifndef GRATINGS_FIGURE_GRATING_LEVELS_H_
+#define GRATINGS_FIGURE_GRATING_LEVELS_H_
+
+#include <cstdint>
+
+#include "figure/extended.h"
+
+namespace gratings {
+
+struct Grating {
+  std::int32_t low;
+  std::int32_t high;
+  std::int32_t period;
+};
+
+Extended GratingPhase(std::int32_t t, std::int32_t period);
+Extended GratingValue(std::int32_t t, const Grating& g);
+std::int32_t LineLevel(std::int32_t t, const Grating& g);
+std::int32_t HalfLevel(std::int32_t t, const Grating& g);
+
+}  // namespace gratings
+
+#endif  // GRATINGS_FIGURE_GRATING_LEVELS_H_

@@ -1,0 +1,56 @@
+#include "figure/extended.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+
+namespace gratings {
+namespace {
+
+#if defined(__x86_64__) || defined(__i386__)
+TEST(Extended, PiIsTheNearestExtendedValue) {
+  const std::array<std::uint8_t, 10> bytes = {0x35, 0xC2, 0x68, 0x21, 0xA2,
+                                              0xDA, 0x0F, 0xC9, 0x00, 0x40};
+  EXPECT_EQ(ExtendedBytes(ExtendedPi()), bytes);
+}
+#endif
+
+TEST(Extended, RoundingIsToEvenAndTruncationTowardZero) {
+  X87Scope scope;
+  struct {
+    Extended x;
+    std::int64_t round, trunc;
+  } cases[] = {{127.5L, 128, 127}, {126.5L, 126, 126}, {-0.5L, 0, 0},   {-1.5L, -2, -1},
+               {-2.7L, -3, -2},    {2.5L, 2, 2},       {3.49L, 3, 3},   {6442450943.5L, 6442450944, 6442450943}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(RoundToEven(c.x), c.round) << double(c.x);
+    EXPECT_EQ(TruncTowardZero(c.x), c.trunc) << double(c.x);
+  }
+}
+
+TEST(Extended, WrapAroundIsTwosComplement) {
+  EXPECT_EQ(Wrap32(std::int64_t{1} << 31), -2147483647 - 1);
+  EXPECT_EQ(Wrap32(6442450944), -2147483648LL);
+  EXPECT_EQ(WrapMul(46341, 46341), -2147479015);
+  EXPECT_EQ(WrapAdd(2147483647, 1), -2147483647 - 1);
+  EXPECT_EQ(WrapSub(250, -2147483647 - 1), -2147483398);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+TEST(Extended, ScopeSetsExtendedRoundToNearestAndRestoresTheCaller) {
+  const std::uint16_t before = CurrentX87ControlWord();
+  SetX87ControlWord(0x0E7F);  // round toward zero, double precision
+  {
+    X87Scope scope;
+    EXPECT_EQ(CurrentX87ControlWord(), X87Scope::kControlWord);
+    EXPECT_EQ(RoundToEven(2.5L), 2);
+    EXPECT_EQ(RoundToEven(2.75L), 3);
+  }
+  EXPECT_EQ(CurrentX87ControlWord(), 0x0E7F);
+  SetX87ControlWord(before);
+}
+#endif
+
+}  // namespace
+}  // namespace gratings
