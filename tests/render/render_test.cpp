@@ -1,0 +1,315 @@
+// End-to-end tests of gratings-render: each runs the built program and checks its exit status,
+// its one error line and the file it writes (or does not write) against the figure drawn here
+// in the test's own process.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "figure/canvas.h"
+#include "figure/draw_figure.h"
+#include "figure/figure_params.h"
+#include "figure/raster.h"
+#include "runtime/error_box_text.h"
+#include "runtime/errors.h"
+#include "saving/bmp_encoder.h"
+
+extern char** environ;
+
+namespace gratings {
+namespace {
+
+std::optional<std::string> ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+struct RunResult {
+  int status = -1;  // exit status, or -1 when the program did not exit normally
+  std::string out;
+  std::string err;
+};
+
+struct Drawn {
+  std::unique_ptr<Raster> raster = std::make_unique<Raster>();
+  std::optional<std::string> error;  // the drawing error's message
+  std::string Bmp() const {
+    const std::vector<std::uint8_t> bytes = EncodeBmp(*raster);
+    return std::string(bytes.begin(), bytes.end());
+  }
+};
+
+// The figure as the window draws it once on a new picture.
+Drawn Draw(const TFigureParams& params) {
+  Drawn drawn;
+  TCanvas canvas(*drawn.raster);
+  try {
+    DrawFigure(canvas, params);
+  } catch (const Exception& e) {
+    drawn.error = e.Message();
+  }
+  return drawn;
+}
+
+class RenderTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/gratings-render-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    EXPECT_EQ(std::system(("rm -rf '" + dir_ + "'").c_str()), 0);
+  }
+  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+
+  // Runs gratings-render with `args`; its standard output and error go to files.
+  RunResult Render(const std::vector<std::string>& args) {
+    std::vector<std::string> all = {GRATINGS_RENDER_BINARY};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    const std::string out_path = Path(".stdout"), err_path = Path(".stderr");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    pid_t pid;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    RunResult run;
+    if (spawned != 0) {
+      ADD_FAILURE() << "cannot run " << argv[0];
+      return run;
+    }
+    int wstatus = 0;
+    waitpid(pid, &wstatus, 0);
+    if (WIFEXITED(wstatus)) run.status = WEXITSTATUS(wstatus);
+    run.out = ReadFile(out_path).value_or("");
+    run.err = ReadFile(err_path).value_or("");
+    unlink(out_path.c_str());
+    unlink(err_path.c_str());
+    return run;
+  }
+
+  bool Exists(const std::string& name) const {
+    struct stat st;
+    return lstat(Path(name).c_str(), &st) == 0;
+  }
+
+  std::string dir_;
+};
+
+TEST_F(RenderTest, DefaultsGiveTheWindowsFirstFigure) {
+  const RunResult run = Render({"-o", Path("a.bmp")});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, "");
+  const std::optional<std::string> file = ReadFile(Path("a.bmp"));
+  ASSERT_TRUE(file.has_value());
+  ASSERT_EQ(file->size(), 750054u);
+  const unsigned char header[54] = {
+      0x42, 0x4D, 0xE6, 0x71, 0x0B, 0x00, 0x00, 0x00, 0x00, 0x00, 0x36, 0x00, 0x00, 0x00,
+      0x28, 0x00, 0x00, 0x00, 0xF4, 0x01, 0x00, 0x00, 0xF4, 0x01, 0x00, 0x00, 0x01, 0x00,
+      0x18, 0x00, 0x00, 0x00, 0x00, 0x00, 0xB0, 0x71, 0x0B, 0x00};  // then 16 zero bytes
+  EXPECT_EQ(file->substr(0, 54), std::string(reinterpret_cast<const char*>(header), 54));
+  EXPECT_EQ(file->substr(54, 3), "\x80\x80\x80");
+  EXPECT_EQ(*file, Draw(TFigureParams{}).Bmp());
+}
+
+// Each option reaches its own field: every option here changes the picture, and the file must
+// equal the figure drawn with exactly these values.
+TEST_F(RenderTest, OptionsReachTheirFields) {
+  struct Case {
+    std::vector<std::string> args;
+    TFigureParams params;
+  };
+  TFigureParams all;
+  all.Pattern = kPatternHorizontal;
+  all.InsetLow = 10;
+  all.InsetHigh = 200;
+  all.SurroundLow = 40;
+  all.SurroundHigh = 220;
+  all.InsetPeriod = 6;
+  all.SurroundPeriod = 50;
+  all.Radius = 130;
+  all.Background = 30;
+  TFigureParams plaid;
+  plaid.Pattern = kPatternPlaid;
+  TFigureParams negative_radius;
+  negative_radius.Radius = -5;
+  const Case cases[] = {
+      {{"--pattern", "horizontal", "--inset-low", "10", "--inset-high=200", "--surround-low",
+        "$28", "--surround-high", "0xDC", "--inset-period", " 6", "--surround-period", "+50",
+        "--radius", "130", "--background", "x1e"},
+       all},
+      {{"--pattern=plaid"}, plaid},
+      {{"--pattern", "vertical"}, TFigureParams{}},
+      {{"--radius", "-5"}, negative_radius},
+      {{"--radius=-5"}, negative_radius},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--output", Path("f.bmp")});
+    const RunResult run = Render(args);
+    EXPECT_EQ(run.status, 0) << args[0];
+    EXPECT_EQ(run.err, "") << args[0];
+    EXPECT_EQ(ReadFile(Path("f.bmp")), Draw(c.params).Bmp()) << args[0];
+  }
+  EXPECT_NE(Draw(all).Bmp(), Draw(TFigureParams{}).Bmp());
+}
+
+TEST_F(RenderTest, DashWritesToStandardOutput) {
+  const RunResult run = Render({"--pattern", "plaid", "-o", "-"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  TFigureParams plaid;
+  plaid.Pattern = kPatternPlaid;
+  EXPECT_EQ(run.out, Draw(plaid).Bmp());
+}
+
+TEST_F(RenderTest, PngHoldsTheSamePixels) {
+  for (const std::string name : {"f.png", "-"}) {
+    const std::string output = name == "-" ? name : Path(name);
+    const RunResult run = Render({"--format", "png", "--radius", "180", "-o", output});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    const std::string bytes = name == "-" ? run.out : ReadFile(Path(name)).value_or("");
+    QImage image;
+    ASSERT_TRUE(image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()),
+                                   static_cast<int>(bytes.size()), "PNG")) << name;
+    ASSERT_EQ(image.width(), 500);
+    ASSERT_EQ(image.height(), 500);
+    TFigureParams params;
+    params.Radius = 180;
+    const Drawn drawn = Draw(params);
+    int mismatches = 0;
+    for (int y = 0; y < 500; ++y) {
+      for (int x = 0; x < 500; ++x) {
+        const QRgb p = image.pixel(x, y);
+        const Rgb c = drawn.raster->Pixel(x, y);
+        if (qRed(p) != c.red || qGreen(p) != c.green || qBlue(p) != c.blue) ++mismatches;
+      }
+    }
+    EXPECT_EQ(mismatches, 0) << name;
+  }
+}
+
+// A text that does not convert: exit status 2, the window's message for the first bad text in
+// the window's reading order, nothing written.
+TEST_F(RenderTest, TextsThatDoNotConvert) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string line;
+  };
+  const Case cases[] = {
+      {{"--inset-low", "12 "}, "gratings-render: '12 ' は数値ではありません.\n"},
+      {{"--background="}, "gratings-render: '' は数値ではありません.\n"},
+      {{"--radius", "\xEF\xBC\x91"}, "gratings-render: '\xEF\xBC\x91' は数値ではありません.\n"},
+      {{"--surround-period", "-$20"}, "gratings-render: '-$20' は数値ではありません.\n"},
+      {{"--radius", "2147483648"}, "gratings-render: '2147483648' は数値ではありません.\n"},
+      // Two bad texts: the one read first is reported, whatever the order on the line.
+      {{"--radius", "r", "--inset-low", "l"}, "gratings-render: 'l' は数値ではありません.\n"},
+      {{"--background", "b", "--inset-period", "p"},
+       "gratings-render: 'p' は数値ではありません.\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"-o", Path("f.bmp")});
+    const RunResult run = Render(args);
+    EXPECT_EQ(run.status, 2) << c.line;
+    EXPECT_EQ(run.err, c.line);
+    EXPECT_FALSE(Exists("f.bmp")) << c.line;
+  }
+}
+
+TEST_F(RenderTest, UsageErrors) {
+  const std::vector<std::string> cases[] = {
+      {"--pattern", "diagonal", "-o", Path("f.bmp")},
+      {"--format", "jpg", "-o", Path("f.bmp")},
+      {"--no-such-option", "-o", Path("f.bmp")},
+      {"-o", Path("f.bmp"), "extra"},
+      {"--radius"},
+      {"-o"},
+      {},
+  };
+  for (const std::vector<std::string>& args : cases) {
+    const RunResult run = Render(args);
+    const std::string shown = args.empty() ? "(none)" : args[0];
+    EXPECT_EQ(run.status, 2) << shown;
+    EXPECT_EQ(run.err.rfind("gratings-render: ", 0), 0u) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_EQ(run.out, "") << shown;
+    EXPECT_FALSE(Exists("f.bmp")) << shown;
+  }
+}
+
+// A period of 0 stops the drawing part-way: without --keep-partial nothing is written (an
+// existing file is left alone); with it the picture as painted so far is written. Both exit 1.
+TEST_F(RenderTest, APeriodOfZero) {
+  TFigureParams params;
+  params.InsetPeriod = 0;
+  const Drawn drawn = Draw(params);
+  ASSERT_TRUE(drawn.error.has_value()) << "a period of 0 should stop the drawing";
+  ASSERT_NE(drawn.Bmp(), Drawn().Bmp()) << "the surround should be painted before the stop";
+  const std::string line = "gratings-render: " + ErrorBoxText(*drawn.error) + "\n";
+
+  std::ofstream(Path("old.bmp")) << "previous";
+  RunResult run = Render({"--inset-period", "0", "-o", Path("old.bmp")});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, line);
+  EXPECT_EQ(ReadFile(Path("old.bmp")), "previous");
+
+  run = Render({"--inset-period", "0", "-o", "-"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+
+  run = Render({"--inset-period", "0", "--keep-partial", "-o", Path("old.bmp")});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, line);
+  EXPECT_EQ(ReadFile(Path("old.bmp")), drawn.Bmp());
+}
+
+TEST_F(RenderTest, AnUnwritablePath) {
+  const std::string name = Path("no-such-folder/f.bmp");
+  const RunResult run = Render({"-o", name});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "gratings-render: ファイル " + name + " を作成できません.\n");
+  EXPECT_FALSE(Exists("no-such-folder"));
+}
+
+TEST_F(RenderTest, HelpAndVersion) {
+  RunResult run = Render({"--help"});
+  EXPECT_EQ(run.status, 0);
+  for (const char* name : {"--pattern", "--inset-low", "--inset-high", "--surround-low",
+                           "--surround-high", "--inset-period", "--surround-period", "--radius",
+                           "--background", "--output", "--format", "--keep-partial",
+                           "Examples:"}) {
+    EXPECT_NE(run.out.find(name), std::string::npos) << name;
+  }
+  run = Render({"--version"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, std::string("gratings-render ") + GRATINGS_VERSION + "\n");
+}
+
+}  // namespace
+}  // namespace gratings
