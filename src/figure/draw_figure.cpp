@@ -39,6 +39,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <exception>
@@ -76,28 +77,63 @@ std::int64_t ISqrt(std::int64_t v) {
   return s;
 }
 
-void FillPixels(std::uint8_t* row, int x0, int x1, TColor color) {
+// Pixels x0 .. x1-1 of a row in one colour: the first pixel, then doubling copies.
+void FillSolid(std::uint8_t* row, int x0, int x1, TColor color) {
+  if (x1 <= x0) return;
   const Rgb c = ColorToRgb(color);
-  for (std::uint8_t* p = row + x0 * 3; p < row + x1 * 3; p += 3) {
-    p[0] = c.blue;
-    p[1] = c.green;
-    p[2] = c.red;
+  std::uint8_t* p = row + x0 * 3;
+  p[0] = c.blue;
+  p[1] = c.green;
+  p[2] = c.red;
+  const std::size_t total = std::size_t(x1 - x0) * 3;
+  for (std::size_t done = 3; done < total; done *= 2)
+    std::memcpy(p + done, p, std::min(done, total - done));
+}
+
+// Pixels x0 .. x1-1 of a row in the colours of levels[x] + c. Each pixel is stored as four
+// bytes, blue-green-red and a spare that the next pixel overwrites; the last one as three.
+void FillLevelSum(std::uint8_t* row, const std::int32_t* levels, std::int32_t c, int x0, int x1) {
+  if (x1 <= x0) return;
+  auto bgr = [&](int x) {
+    const std::uint32_t v = (std::uint32_t(levels[x]) + std::uint32_t(c)) * 65793u;
+    return __builtin_bswap32(v) >> 8;  // bytes: blue (bits 16-23), green, red (bits 0-7)
+  };
+  for (int x = x0; x < x1 - 1; ++x) {
+    const std::uint32_t w = bgr(x);
+    std::memcpy(row + x * 3, &w, 4);
   }
+  const std::uint32_t w = bgr(x1 - 1);
+  std::memcpy(row + (x1 - 1) * 3, &w, 3);
 }
 
 void FillRaster(Raster& raster, TColor color) {
-  FillPixels(raster.Row(0), 0, kSize, color);
+  FillSolid(raster.Row(0), 0, kSize, color);
   for (int y = 1; y < kSize; ++y) std::memcpy(raster.Row(y), raster.Row(0), Raster::kRowBytes);
+}
+
+// For each row, the first row with the same level: rows of equal level are painted alike.
+std::array<std::int16_t, kSize> FirstRowsWithSameLevel(const std::array<std::int32_t, kSize>& level) {
+  constexpr int kSlots = 1024;  // open addressing, at most half full
+  std::array<std::int16_t, kSlots> slot;
+  slot.fill(-1);
+  std::array<std::int16_t, kSize> first;
+  for (int y = 0; y < kSize; ++y) {
+    std::uint32_t h = (std::uint32_t(level[y]) * 2654435761u) >> 22;
+    while (slot[h] >= 0 && level[slot[h]] != level[y]) h = (h + 1) % kSlots;
+    if (slot[h] < 0) slot[h] = std::int16_t(y);
+    first[y] = slot[h];
+  }
+  return first;
 }
 
 // ---- vertical and horizontal ---------------------------------------------------------------
 
 // What the line loops leave inside the picture. Coordinates are along the grating's axis.
 struct LinePlan {
-  std::array<TColor, kSize> surround{};  // colour of each column (row) of the surround
-  int first = 0, last = -1;              // inset coordinates painted, inside the picture
-  std::array<TColor, kSize> inset{};     // colour of each of those
-  std::array<std::int32_t, kSize> half{};  // D of each of those
+  std::array<std::int32_t, kSize> surround{};  // level of each column (row) of the surround
+  int first = 0, last = -1;                    // inset coordinates painted, inside the picture
+  std::array<std::int32_t, kSize> inset{};     // inset level of each of those
+  std::array<std::int32_t, kSize> half{};      // D of each of those
 };
 
 // Fills plan.first .. plan.last and their levels; returns the error that stops the inset loop.
@@ -106,13 +142,13 @@ std::exception_ptr PlanLineInset(const TFigureParams& p, LinePlan& plan) {
   const auto range = InsetLoopRange(r);
   if (!range) return nullptr;
   const Grating inset{p.InsetLow, p.InsetHigh, p.InsetPeriod};
-  std::exception_ptr error;
-  std::int64_t end = std::int64_t{range->hi} + 1;  // first coordinate not reached
   try {
     if (inset.period == 0) GratingPhase(range->lo, 0);  // raises at the first coordinate
   } catch (const Exception&) {
     return std::current_exception();
   }
+  std::exception_ptr error;
+  std::int64_t end = std::int64_t{range->hi} + 1;  // first coordinate not reached
   const std::int64_t r2 = std::int64_t{r} * r;
   if (r2 >= (std::int64_t{1} << 31)) {
     end = kCentre - ISqrt(r2 - (std::int64_t{1} << 31));
@@ -120,44 +156,68 @@ std::exception_ptr PlanLineInset(const TFigureParams& p, LinePlan& plan) {
   }
   plan.first = static_cast<int>(std::max<std::int64_t>(range->lo, 0));
   plan.last = static_cast<int>(std::min<std::int64_t>(end - 1, kSize - 1));
+  if (plan.first > plan.last) return error;
   const std::int32_t rr = WrapMul(r, r);
   for (int t = plan.first; t <= plan.last; ++t) {
     const std::int32_t k = t - kCentre;
+    const int mirror = kCentre - k;  // same k * k, already computed when left of the centre
+    if (k > 0 && mirror >= plan.first) {
+      plan.half[t] = plan.half[mirror];
+      continue;
+    }
     const std::int32_t under_root = WrapSub(rr, k * k);  // non-negative before `end`
     plan.half[t] = Wrap32(RoundToEven(ExtendedSqrt(static_cast<Extended>(under_root))));
-    plan.inset[t] = GreyColor(LineLevel(t, inset));
   }
+  LineLevels(plan.first, plan.last, inset, &plan.inset[plan.first]);
   return error;
 }
 
 void PaintVertical(Raster& raster, const LinePlan& plan) {
   std::array<std::uint8_t, Raster::kRowBytes> surround_row, inset_row;
-  for (int x = 0; x < kSize; ++x) FillPixels(surround_row.data(), x, x + 1, plan.surround[x]);
-  for (int x = plan.first; x <= plan.last; ++x)
-    FillPixels(inset_row.data(), x, x + 1, plan.inset[x]);
+  FillLevelSum(surround_row.data(), plan.surround.data(), 0, 0, kSize);
+  FillLevelSum(inset_row.data(), plan.inset.data(), 0, plan.first, plan.last + 1);
+  // Column x covers row y when 250 - D <= y <= 249 + D, that is D >= need(y) with
+  // need(y) = max(250 - y, y - 249), which is the same for rows y and 499 - y. D never grows
+  // away from the centre column, so the covering columns form one run around the column
+  // nearest the centre, and the run only widens as need falls.
+  struct Run {
+    int left, right;  // empty when left > right
+  };
+  std::array<Run, kCentre + 1> runs;  // by need, 1 .. 250
+  const int peak = std::clamp(int{kCentre}, plan.first, plan.last);
+  int left = peak + 1, right = peak;
+  for (int need = kCentre; need >= 1; --need) {
+    if (plan.first <= plan.last) {
+      if (left > right && plan.half[peak] >= need) left = right = peak;
+      if (left <= right) {
+        while (left > plan.first && plan.half[left - 1] >= need) --left;
+        while (right < plan.last && plan.half[right + 1] >= need) ++right;
+      }
+    }
+    runs[need] = {left, right};
+  }
   for (int y = 0; y < kSize; ++y) {
     std::uint8_t* row = raster.Row(y);
     std::memcpy(row, surround_row.data(), Raster::kRowBytes);
-    // Column x covers row y when 250 - D <= y <= 249 + D. D never grows away from the centre
-    // column and is symmetric about it, so the covering columns form one run.
-    const std::int32_t need = std::max(kCentre - y, y - (kCentre - 1));
-    int left = plan.first, right = plan.last;
-    while (left <= right && plan.half[left] < need) ++left;
-    while (right >= left && plan.half[right] < need) --right;
-    if (left <= right)
-      std::memcpy(row + left * 3, inset_row.data() + left * 3, std::size_t(right - left + 1) * 3);
+    const Run run = runs[std::max(kCentre - y, y - (kCentre - 1))];
+    if (run.left <= run.right)
+      std::memcpy(row + run.left * 3, inset_row.data() + run.left * 3,
+                  std::size_t(run.right - run.left + 1) * 3);
   }
 }
 
 void PaintHorizontal(Raster& raster, const LinePlan& plan) {
+  // Rows of equal surround level are alike: each is painted once and copied.
+  const auto same = FirstRowsWithSameLevel(plan.surround);
   for (int y = 0; y < kSize; ++y) {
-    std::uint8_t* row = raster.Row(y);
-    FillPixels(row, 0, kSize, plan.surround[y]);
-    if (y < plan.first || y > plan.last) continue;
+    if (same[y] == y) FillSolid(raster.Row(y), 0, kSize, GreyColor(plan.surround[y]));
+    else std::memcpy(raster.Row(y), raster.Row(same[y]), Raster::kRowBytes);
+  }
+  for (int y = plan.first; y <= plan.last; ++y) {
     const std::int64_t d = plan.half[y];
     const int x0 = static_cast<int>(std::max<std::int64_t>(kCentre - d, 0));
     const int x1 = static_cast<int>(std::min<std::int64_t>(kCentre + d, kSize));  // exclusive
-    if (x0 < x1) FillPixels(row, x0, x1, plan.inset[y]);
+    FillSolid(raster.Row(y), x0, x1, GreyColor(plan.inset[y]));
   }
 }
 
@@ -165,7 +225,7 @@ void DrawLines(Raster& raster, const TFigureParams& p, bool vertical) {
   LinePlan plan;
   const Grating surround{p.SurroundLow, p.SurroundHigh, p.SurroundPeriod};
   try {
-    for (int t = 0; t < kSize; ++t) plan.surround[t] = GreyColor(LineLevel(t, surround));
+    LineLevels(0, kSize - 1, surround, plan.surround.data());
   } catch (const Exception&) {
     FillRaster(raster, GreyColor(p.Background));
     throw;
@@ -178,33 +238,12 @@ void DrawLines(Raster& raster, const TFigureParams& p, bool vertical) {
 
 // ---- plaid ---------------------------------------------------------------------------------
 
-// Rows of pixel colours level[x] + c for one grating, built once per distinct c.
-class PlaidRows {
- public:
-  explicit PlaidRows(const std::array<std::int32_t, kSize>& levels) : levels_(levels) {}
-
-  const std::uint8_t* Row(std::int32_t c) {
-    auto [it, inserted] = index_.try_emplace(c, rows_.size());
-    if (inserted) {
-      rows_.emplace_back();
-      std::uint8_t* row = rows_.back().data();
-      for (int x = 0; x < kSize; ++x) FillPixels(row, x, x + 1, GreyColor(WrapAdd(levels_[x], c)));
-    }
-    return rows_[it->second].data();
-  }
-
- private:
-  const std::array<std::int32_t, kSize>& levels_;
-  std::unordered_map<std::int32_t, std::size_t> index_;
-  std::vector<std::array<std::uint8_t, Raster::kRowBytes>> rows_;
-};
-
 void DrawPlaid(Raster& raster, const TFigureParams& p) {
   const std::int32_t r = p.Radius;
   const Grating surround{p.SurroundLow, p.SurroundHigh, p.SurroundPeriod};
   std::array<std::int32_t, kSize> surround_half{};
   try {
-    for (int t = 0; t < kSize; ++t) surround_half[t] = HalfLevel(t, surround);
+    HalfLevels(0, kSize - 1, surround, surround_half.data());
   } catch (const Exception&) {
     FillRaster(raster, GreyColor(p.Background));
     throw;
@@ -214,37 +253,64 @@ void DrawPlaid(Raster& raster, const TFigureParams& p) {
   std::exception_ptr error;
   bool inset_painted = false;
   std::array<std::int32_t, kSize> inset_half{};
+  int inset_first = 0, inset_last = -1;  // inset coordinates inside the picture
   if (const auto range = InsetLoopRange(r)) {
     const Grating inset{p.InsetLow, p.InsetHigh, p.InsetPeriod};
     try {
       if (inset.period == 0) GratingPhase(range->lo, 0);
       if (r >= 32768) throw EInvalidOp();
-      const int first = std::max(range->lo, 0), last = std::min(range->hi, kSize - 1);
-      for (int t = first; t <= last; ++t) inset_half[t] = HalfLevel(t, inset);
+      inset_first = std::max(range->lo, 0);
+      inset_last = std::min(range->hi, kSize - 1);
+      HalfLevels(inset_first, inset_last, inset, &inset_half[inset_first]);
       inset_painted = true;
     } catch (const Exception&) {
       error = std::current_exception();
     }
   }
 
-  // Row by row: the disk (d <= r, that is dx^2 + dy^2 <= r^2) takes the inset, or keeps the
-  // background when the inset loop stopped; everything else takes the surround.
-  PlaidRows surround_rows(surround_half), inset_rows(inset_half);
+  // First the surround level everywhere, each distinct row computed once.
+  const auto same_surround = FirstRowsWithSameLevel(surround_half);
+  for (int y = 0; y < kSize; ++y) {
+    if (same_surround[y] == y) {
+      FillLevelSum(raster.Row(y), surround_half.data(), surround_half[y], 0, kSize);
+    } else {
+      std::memcpy(raster.Row(y), raster.Row(same_surround[y]), Raster::kRowBytes);
+    }
+  }
+  // Then the disk (d <= r, that is dx^2 + dy^2 <= r^2, which the surround does not paint):
+  // the inset, or the background where the inset loop stopped before painting.
+  const auto same_inset = FirstRowsWithSameLevel(inset_half);
+  std::vector<std::uint8_t> inset_rows;  // inset rows, one per distinct level
+  std::array<std::size_t, kSize> inset_row_at;  // by first row of equal level
+  inset_row_at.fill(SIZE_MAX);
+  if (inset_painted) {
+    const auto distinct = std::count_if(same_inset.begin(), same_inset.end(),
+                                        [y = 0](std::int16_t first) mutable { return first == y++; });
+    inset_rows.reserve(std::size_t(distinct) * Raster::kRowBytes);
+  }
   const TColor background = GreyColor(p.Background);
   const std::int64_t r2 = std::int64_t{r} * r;
   for (int y = 0; y < kSize; ++y) {
-    std::uint8_t* row = raster.Row(y);
-    std::memcpy(row, surround_rows.Row(surround_half[y]), Raster::kRowBytes);
     const std::int64_t dy = y - kCentre;
     if (r < 0 || dy * dy > r2) continue;
     const std::int64_t e = ISqrt(r2 - dy * dy);
     const int x0 = static_cast<int>(std::max<std::int64_t>(kCentre - e, 0));
     const int x1 = static_cast<int>(std::min<std::int64_t>(kCentre + e, kSize - 1)) + 1;
-    if (inset_painted) {
-      std::memcpy(row + x0 * 3, inset_rows.Row(inset_half[y]) + x0 * 3, std::size_t(x1 - x0) * 3);
-    } else {
-      FillPixels(row, x0, x1, background);
+    std::uint8_t* row = raster.Row(y);
+    if (!inset_painted) {
+      FillSolid(row, x0, x1, background);
+      continue;
     }
+    const int first_row = same_inset[y];
+    if (inset_row_at[first_row] == SIZE_MAX) {  // all inset columns, for every row of this level
+      inset_row_at[first_row] = inset_rows.size();
+      inset_rows.resize(inset_rows.size() + Raster::kRowBytes);
+      FillLevelSum(&inset_rows[inset_row_at[first_row]], inset_half.data(), inset_half[y],
+                   inset_first, inset_last + 1);
+    }
+    // The disk's span [x0, x1) lies within the inset columns: |x - 250| <= e <= r.
+    const std::uint8_t* src = &inset_rows[inset_row_at[first_row]];
+    std::memcpy(row + x0 * 3, src + x0 * 3, std::size_t(x1 - x0) * 3);
   }
   if (error) std::rethrow_exception(error);
 }

@@ -1,5 +1,9 @@
 #include "figure/grating_levels.h"
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 #include "runtime/errors.h"
 
 namespace gratings {
@@ -31,6 +35,95 @@ std::int32_t LineLevel(std::int32_t t, const Grating& g) {
 
 std::int32_t HalfLevel(std::int32_t t, const Grating& g) {
   return Wrap32(TruncTowardZero(GratingValue(t, g) / 2.0L));
+}
+
+namespace {
+
+enum class Kind { kLine, kHalf };
+
+// Where a grating value v falls for a level of the given kind: the level, and how far v lies
+// from the nearest value where the level changes (x + 0.5 for a line level, an even integer
+// for a half level, whose trunc(v / 2) changes at integers of v / 2).
+struct Placed {
+  std::int32_t level;
+  Extended distance;
+};
+
+Placed Place(Kind kind, Extended v) {
+  if (kind == Kind::kLine) {
+    const Extended below = floorl(v);
+    const Extended above_half = v - below - 0.5L;
+    return {Wrap32(static_cast<std::int64_t>(below) + (above_half > 0 ? 1 : 0)), fabsl(above_half)};
+  }
+  const Extended half = v / 2.0L;
+  return {Wrap32(TruncTowardZero(half)), 2.0L * fabsl(half - floorl(half + 0.5L))};
+}
+
+void Levels(Kind kind, std::int32_t first, std::int32_t last, const Grating& g,
+            std::int32_t* out) {
+  if (first > last) return;
+  if (g.period == 0) GratingPhase(first, 0);  // raises as the first coordinate would
+  const Extended half_range = static_cast<Extended>(WrapSub(g.high, g.low)) / 2.0L;
+  const Extended low = static_cast<Extended>(g.low);
+  const Extended h = fabsl(half_range);
+  // Rounding of the value's evaluation, a few units in the last place of its terms, generously.
+  const Extended rounding = (2.0L * h + fabsl(low) + 2.0L) * 0x1p-58L;
+  const std::int64_t period = g.period < 0 ? -std::int64_t{g.period} : g.period;
+  const std::int64_t count = std::int64_t{last} - first + 1;
+  // slack[i]: how far the exact value at first + i is known to lie from a level change.
+  std::vector<Extended> slack(period < count ? std::size_t(count) : 0);
+  // One period earlier the phase was a - 2 pi (to within the extended pi and the rounding of
+  // both phases), so the exact values differ by at most the sine's errors there and here
+  // (the x87 sine reduces with a 66-bit pi: within |a| 2^-64 + 2^-62), all under
+  // (|a| + 1) 2^-59, times the half range, plus the rounding of both evaluations. One bound
+  // serves the whole range: |a| <= max|t| * 2 pi / |period|.
+  const double max_abs_t = std::max(std::fabs(double(first)), std::fabs(double(last)));
+  const Extended hop =
+      (static_cast<Extended>(max_abs_t * 6.3 / double(period)) + 2.0L) * 0x1p-59L * h +
+      2.0L * rounding;
+
+  for (std::int64_t i = 0; i < count; ++i) {
+    const auto t = static_cast<std::int32_t>(first + i);
+    const bool reusable = !slack.empty() && i >= period;
+    if (reusable) {
+      if (slack[i - period] > hop) {
+        out[i] = out[i - period];
+        slack[i] = slack[i - period] - hop;
+        continue;
+      }
+    }
+    Placed placed{0, 0};
+    bool decided = false;
+    // A level that was too close to call one period earlier is close again: skip the estimate.
+    if (!reusable || slack[i - period] > 0) {
+      // A double-precision sine lies within (|a| + 1) 2^-52 of the true sine of a (the phase's
+      // own rounding to double plus the sine's), and so within (|a| + 1) 2^-51 of the x87 sine.
+      const Extended a = GratingPhase(t, g.period);
+      const Extended approx =
+          (static_cast<Extended>(std::sin(static_cast<double>(a))) + 1.0L) * half_range + low;
+      const Extended margin = (fabsl(a) + 1.0L) * 0x1p-51L * h + 2.0L * rounding;
+      placed = Place(kind, approx);
+      decided = placed.distance > margin;
+      placed.distance -= margin;
+    }
+    if (!decided) {  // too close to call: the exact value
+      const Extended exact = GratingValue(t, g);
+      placed = Place(kind, exact);
+      if (kind == Kind::kLine) placed.level = Wrap32(RoundToEven(exact));  // ties to even
+    }
+    out[i] = placed.level;
+    if (!slack.empty()) slack[i] = placed.distance;
+  }
+}
+
+}  // namespace
+
+void LineLevels(std::int32_t first, std::int32_t last, const Grating& g, std::int32_t* out) {
+  Levels(Kind::kLine, first, last, g, out);
+}
+
+void HalfLevels(std::int32_t first, std::int32_t last, const Grating& g, std::int32_t* out) {
+  Levels(Kind::kHalf, first, last, g, out);
 }
 
 }  // namespace gratings

@@ -26,6 +26,13 @@ Extended GratingValue(std::int32_t t, const Grating& g);
 std::int32_t LineLevel(std::int32_t t, const Grating& g);
 std::int32_t HalfLevel(std::int32_t t, const Grating& g);
 
+// The same levels for t = first .. last, into out[0 .. last - first]. Equal to calling
+// LineLevel / HalfLevel for each t, and faster: a double-precision sine decides every level
+// that lies clearly away from a rounding boundary; the others take the exact computation.
+// Throws as the first coordinate's level would.
+void LineLevels(std::int32_t first, std::int32_t last, const Grating& g, std::int32_t* out);
+void HalfLevels(std::int32_t first, std::int32_t last, const Grating& g, std::int32_t* out);
+
 }  // namespace gratings
 
 #endif  // GRATINGS_FIGURE_GRATING_LEVELS_H_
