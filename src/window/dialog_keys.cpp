@@ -1,0 +1,82 @@
+#include "window/dialog_keys.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QPushButton>
+#include <QWidget>
+
+namespace gratings {
+
+namespace {
+
+constexpr Qt::KeyboardModifiers kHeldModifiers =
+    Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
+
+// The key of the mnemonic in a caption ("閉じる(&C)" gives Qt::Key_C), or 0.
+int MnemonicKey(const QString& caption) {
+  const QKeySequence mnemonic = QKeySequence::mnemonic(caption);
+  if (mnemonic.isEmpty()) return 0;
+  return mnemonic[0].key();
+}
+
+}  // namespace
+
+DialogKeys::DialogKeys(QPushButton* default_button, QObject* parent)
+    : QObject(parent), default_button_(default_button) {
+  connect(qApp, &QApplication::focusChanged, this,
+          [this](QWidget*, QWidget* now) { ShowDefaultFrame(now); });
+  ShowDefaultFrame(nullptr);
+}
+
+void DialogKeys::Watch(QWidget* control) {
+  control->installEventFilter(this);
+  if (auto* button = qobject_cast<QPushButton*>(control)) {
+    // Enter is handled here; a push button's own auto-default Enter would bypass the rules.
+    button->setAutoDefault(false);
+    push_buttons_.append(button);
+  }
+  ShowDefaultFrame(QApplication::focusWidget());
+}
+
+void DialogKeys::ShowDefaultFrame(QWidget* focus) {
+  auto* focused_button = qobject_cast<QPushButton*>(focus);
+  if (!push_buttons_.contains(focused_button)) focused_button = default_button_;
+  for (QPushButton* button : push_buttons_) button->setDefault(button == focused_button);
+  default_button_->setDefault(default_button_ == focused_button);
+}
+
+bool DialogKeys::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::KeyPress) return false;
+  const auto* key = static_cast<QKeyEvent*>(event);
+  const Qt::KeyboardModifiers held = key->modifiers() & kHeldModifiers;
+
+  switch (key->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: {
+      if (held == Qt::NoModifier) {
+        auto* button = qobject_cast<QPushButton*>(watched);
+        (push_buttons_.contains(button) ? button : default_button_)->click();
+      }
+      return true;
+    }
+    case Qt::Key_Escape:
+      return true;
+    default:
+      break;
+  }
+
+  if (held == Qt::NoModifier && !(key->modifiers() & Qt::MetaModifier) &&
+      qobject_cast<QAbstractButton*>(watched) != nullptr) {
+    for (QPushButton* button : push_buttons_) {
+      if (MnemonicKey(button->text()) == key->key()) {
+        button->click();
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+}  // namespace gratings

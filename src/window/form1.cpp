@@ -1,0 +1,246 @@
+#include "window/form1.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPalette>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+
+#include <limits>
+
+#include "runtime/str_to_int.h"
+#include "window/application_title.h"
+#include "window/close_button.h"
+#include "window/dialog_keys.h"
+#include "window/event_dispatch.h"
+#include "window/fonts.h"
+#include "window/image.h"
+#include "window/radio_group.h"
+
+namespace gratings {
+
+namespace {
+
+std::int32_t FieldValue(const QLineEdit* field) { return StrToInt(field->text().toStdString()); }
+
+template <typename Widget>
+Widget* Place(Widget* widget, const char* name, int left, int top, int width, int height,
+              const QFont& font) {
+  widget->setObjectName(QString::fromLatin1(name));
+  widget->setGeometry(left, top, width, height);
+  widget->setFont(font);
+  return widget;
+}
+
+}  // namespace
+
+TForm1::TForm1(ErrorBoxFn show_error, FigurePainter paint)
+    : title_(ApplicationTitle(QCoreApplication::applicationFilePath())),
+      show_error_(std::move(show_error)),
+      paint_(std::move(paint)) {
+  setObjectName(QStringLiteral("Form1"));
+  setWindowTitle(QStringLiteral("Form1"));
+  setFont(WindowFont());
+
+  BuildMenu();
+
+  // The client area: controls at fixed positions on a fixed-size page, scrolled when the
+  // window is smaller than the page and left in the top-left corner when it is larger.
+  auto* client = new QWidget;
+  client->setFixedSize(kClientWidth, kClientHeight);
+  BuildControls(client);
+  scroll_area_ = new QScrollArea(this);
+  scroll_area_->setFrameShape(QFrame::NoFrame);
+  scroll_area_->setFocusPolicy(Qt::NoFocus);
+  scroll_area_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  scroll_area_->setBackgroundRole(QPalette::Window);
+  scroll_area_->viewport()->setBackgroundRole(QPalette::Window);
+  scroll_area_->setWidget(client);
+  setCentralWidget(scroll_area_);
+
+  BuildKeyboard();
+
+  // The frame's top-left corner as asked of the window system, and the size of the area
+  // inside the frame: the menu bar above the client area.
+  move(-1, 8);
+  resize(kClientWidth, kMenuBarHeight + kClientHeight);
+
+  Dispatch(&TForm1::FormCreate, this);
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::BuildMenu() {
+  MainMenu1 = new QMenuBar(this);
+  MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+  MainMenu1->setNativeMenuBar(false);  // it belongs to the window's own layout
+  MainMenu1->setFixedHeight(kMenuBarHeight);
+  MainMenu1->setFont(WindowFont());
+
+  file1 = MainMenu1->addMenu(QStringLiteral("ファイル"));
+  file1->setObjectName(QStringLiteral("file1"));
+  file1->setFont(WindowFont());
+  save1 = file1->addAction(QStringLiteral("上書き保存"));
+  save1->setObjectName(QStringLiteral("save1"));
+  saveas1 = file1->addAction(QStringLiteral("名前を付けて保存"));
+  saveas1->setObjectName(QStringLiteral("saveas1"));
+  setMenuBar(MainMenu1);
+
+  connect(save1, &QAction::triggered, this, [this] { Dispatch(&TForm1::save1Click, save1); });
+  connect(saveas1, &QAction::triggered, this,
+          [this] { Dispatch(&TForm1::saveas1Click, saveas1); });
+}
+
+void TForm1::BuildControls(QWidget* client) {
+  const QFont window_font = WindowFont();
+  const QFont impact = ImpactFont();
+
+  const auto button = [&](const char* name, const char* caption, int left, int top, int width,
+                          int height) {
+    return Place(new QPushButton(QString::fromUtf8(caption), client), name, left, top, width,
+                 height, impact);
+  };
+  const auto label = [&](const char* name, const char* caption, int left, int top, int width,
+                         int height) {
+    return Place(new QLabel(QString::fromUtf8(caption), client), name, left, top, width, height,
+                 impact);
+  };
+  const auto edit = [&](const char* name, const char* text, int left, int top) {
+    auto* field = new QLineEdit(QString::fromUtf8(text), client);
+    field->setMaxLength(std::numeric_limits<int>::max());  // no limit of its own
+    return Place(field, name, left, top, 41, 28, impact);
+  };
+
+  // In reading order: the left column, the picture area, the right-hand panel top to bottom.
+  Button2 = button("Button2", "manual save", 9, 84, 96, 33);
+  RadioGroup1 = Place(new TRadioGroup(QStringLiteral("pattern"),
+                                      {QStringLiteral("plaid"), QStringLiteral("vertical"),
+                                       QStringLiteral("horizontal")},
+                                      client),
+                      "RadioGroup1", 16, 288, 81, 105, window_font);
+  RadioGroup1->SetItemIndex(kPatternVertical);
+  BitBtn1 = Place(new TCloseButton(client), "BitBtn1", 20, 444, 73, 45, window_font);
+  Image1 = Place(new TImage(client), "Image1", 108, 0, 500, 500, window_font);
+  Label5 = label("Label5", "lightghtness", 660, 4, 82, 20);
+  Label8 = label("Label8", "inset", 624, 32, 33, 20);
+  Edit7 = edit("Edit7", "0", 688, 28);
+  Label3 = label("Label3", "-", 732, 32, 5, 20);
+  Edit8 = edit("Edit8", "255", 740, 28);
+  Label9 = label("Label9", "surround", 616, 64, 60, 20);
+  Edit10 = edit("Edit10", "0", 688, 60);
+  Label10 = label("Label10", "-", 732, 64, 5, 20);
+  Edit11 = edit("Edit11", "255", 740, 60);
+  Label1 = label("Label1", "background", 628, 108, 78, 20);
+  Edit6 = edit("Edit6", "255", 712, 104);
+  Label7 = label("Label7", "surround", 648, 140, 60, 20);
+  Edit2 = edit("Edit2", "0", 712, 136);
+  Label4 = label("Label4", "inset", 672, 172, 33, 20);
+  Edit4 = edit("Edit4", "50", 712, 168);
+  Edit1 = edit("Edit1", "240", 740, 232);
+  Edit3 = edit("Edit3", "190", 740, 260);
+  Label2 = label("Label2", "r", 660, 308, 6, 20);
+  Edit5 = edit("Edit5", "100", 672, 308);
+  Button1 = button("Button1", "manual draw", 648, 356, 97, 33);
+  Label6 = label("Label6", "periodicity", 664, 404, 70, 20);
+  Label11 = label("Label11", "inset", 668, 432, 33, 20);
+  Edit9 = edit("Edit9", "4", 712, 428);
+  Label12 = label("Label12", "surround", 640, 464, 60, 20);
+  Edit12 = edit("Edit12", "32", 712, 460);
+
+  connect(Button1, &QPushButton::clicked, this,
+          [this] { Dispatch(&TForm1::Button1Click, Button1); });
+  connect(Button2, &QPushButton::clicked, this,
+          [this] { Dispatch(&TForm1::Button2Click, Button2); });
+  connect(RadioGroup1, &TRadioGroup::Click, this,
+          [this] { Dispatch(&TForm1::RadioGroup1Click, RadioGroup1); });
+  // BitBtn1 is of the close kind: a click closes the window by itself, and BitBtn1Click, the
+  // handler its click names, is never called.
+}
+
+void TForm1::BuildKeyboard() {
+  // Only these controls take the focus; the picture, the labels, the scroll area and the menu
+  // bar do not.
+  Image1->setFocusPolicy(Qt::NoFocus);
+
+  // The tab order; it wraps both ways. Of the pattern items only the selected one is a tab
+  // stop, so all three stand at the group's place in the order.
+  QList<QWidget*> order = {Button1, BitBtn1, Edit2, Edit4, Edit6, Button2, Edit1, Edit3, Edit5};
+  for (int i = 0; i < RadioGroup1->Count(); ++i) order.append(RadioGroup1->Item(i));
+  order += {Edit7, Edit8, Edit9, Edit10, Edit11, Edit12};
+  for (qsizetype i = 0; i + 1 < order.size(); ++i) setTabOrder(order.at(i), order.at(i + 1));
+
+  dialog_keys_ = new DialogKeys(Button1, this);
+  for (QWidget* control : order) dialog_keys_->Watch(control);
+
+  // The first focus, when the window is first activated.
+  Button1->setFocus();
+}
+
+void TForm1::Dispatch(Handler handler, QObject* sender) {
+  RunHandler([this, handler, sender] { (this->*handler)(sender); },
+             [this](const QString& text) { show_error_(this, title_, text); });
+}
+
+void TForm1::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  // Only the first activation redraws: not a return from a dialog or an error box, from
+  // another application, or from being minimized.
+  if (event->type() == QEvent::ActivationChange && isActiveWindow() && !activated_) {
+    activated_ = true;
+    Dispatch(&TForm1::Button1Click, this);
+  }
+}
+
+void TForm1::FormCreate(QObject* Sender) {
+  Button1Click(Sender);
+  save_dialog_initial_dir_ = QDir::currentPath().toStdString();
+  // The picture is created with 24 bits per pixel, so it needs no conversion here.
+}
+
+void TForm1::Button1Click(QObject*) {
+  const TFigureParams params = ReadFigureParams();
+  paint_(Image1->Canvas(), params);
+}
+
+void TForm1::BitBtn1Click(QObject*) { close(); }
+
+void TForm1::save1Click(QObject*) {
+  // Saving is connected to this handler in the next step.
+}
+
+void TForm1::saveas1Click(QObject*) {
+  // Saving is connected to this handler in the next step.
+}
+
+void TForm1::RadioGroup1Click(QObject* Sender) { Button1Click(Sender); }
+
+void TForm1::Button2Click(QObject*) {
+  // Saving is connected to this handler in the next step.
+}
+
+TFigureParams TForm1::ReadFigureParams() const {
+  TFigureParams params;
+  params.InsetLow = FieldValue(Edit7);
+  params.InsetHigh = FieldValue(Edit8);
+  params.SurroundLow = FieldValue(Edit10);
+  params.SurroundHigh = FieldValue(Edit11);
+  params.InsetPeriod = FieldValue(Edit9);
+  params.SurroundPeriod = FieldValue(Edit12);
+  (void)FieldValue(Edit1);  // converted, so that a bad text stops the redraw, then unused
+  (void)FieldValue(Edit3);
+  params.Radius = FieldValue(Edit5);
+  params.Background = FieldValue(Edit6);
+  (void)FieldValue(Edit2);
+  (void)FieldValue(Edit4);
+  params.Pattern = RadioGroup1->ItemIndex();
+  return params;
+}
+
+}  // namespace gratings

@@ -1,0 +1,142 @@
+// TForm1: the program's one window, Form1. It shows the figure in a 500 x 500 picture area
+// beside the twelve text fields and the pattern group that the figure's parameters are read
+// from, with the "manual draw" and "manual save" buttons, the close button and the file menu.
+//
+// The components are public fields under their layout names, and every widget, menu and menu
+// action also carries that name as its Qt object name. They stand at fixed positions in a
+// 787 x 512 client area below a 19-pixel menu bar; a larger window leaves them where they are,
+// a smaller one shows scroll bars that reach all of them.
+//
+// Handlers: each takes the object that raised the event, and every event runs its handler
+// through one dispatcher, so that an error (gratings::Exception) leaving a handler ends only
+// that handler and is shown in the error box, captioned with the application title. Events:
+//   - construction runs FormCreate: it redraws the figure and records the current directory as
+//     the save dialog's initial folder;
+//   - the window's first activation, and only the first, runs Button1Click;
+//   - "manual draw" (or Enter as the default button) runs Button1Click, the redraw:
+//     ReadFigureParams, then the figure painter on Image1's canvas;
+//   - a change of pattern by the user runs RadioGroup1Click, which redraws;
+//   - "manual save" runs Button2Click, the menu items save1Click and saveas1Click.
+// Every close route closes the window at once; nothing asks.
+//
+// The error box and the figure painter are passed in, so that tests can observe both without
+// blocking. Create on the GUI thread with a QApplication.
+#ifndef GRATINGS_WINDOW_FORM1_H_
+#define GRATINGS_WINDOW_FORM1_H_
+
+#include <QMainWindow>
+#include <QString>
+
+#include <functional>
+#include <string>
+
+#include "figure/canvas.h"
+#include "figure/draw_figure.h"
+#include "figure/figure_params.h"
+#include "window/error_box.h"
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QMenuBar;
+class QPushButton;
+class QScrollArea;
+
+namespace gratings {
+
+class DialogKeys;
+class TCloseButton;
+class TImage;
+class TRadioGroup;
+
+class TForm1 : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  using FigurePainter = std::function<void(TCanvas& canvas, const TFigureParams& params)>;
+
+  // The error box's caption is the application title of the running program file.
+  explicit TForm1(ErrorBoxFn show_error = ShowErrorBox, FigurePainter paint = DrawFigure);
+  ~TForm1() override;
+
+  // Size of the client area below the menu bar, and the menu bar's height.
+  static constexpr int kClientWidth = 787;
+  static constexpr int kClientHeight = 512;
+  static constexpr int kMenuBarHeight = 19;
+
+  // The components. The save dialog joins them with the save commands.
+  QPushButton* Button1;
+  TCloseButton* BitBtn1;
+  TImage* Image1;
+  QMenuBar* MainMenu1;
+  QMenu* file1;
+  QAction* save1;
+  QAction* saveas1;
+  QLineEdit* Edit2;
+  QLineEdit* Edit4;
+  QLineEdit* Edit6;
+  QLabel* Label5;
+  QLabel* Label4;
+  QLabel* Label1;
+  QPushButton* Button2;
+  QLabel* Label7;
+  QLineEdit* Edit1;
+  QLineEdit* Edit3;
+  QLineEdit* Edit5;
+  QLabel* Label2;
+  TRadioGroup* RadioGroup1;
+  QLineEdit* Edit7;
+  QLineEdit* Edit8;
+  QLabel* Label3;
+  QLineEdit* Edit9;
+  QLabel* Label6;
+  QLabel* Label8;
+  QLabel* Label9;
+  QLineEdit* Edit10;
+  QLineEdit* Edit11;
+  QLabel* Label10;
+  QLineEdit* Edit12;
+  QLabel* Label11;
+  QLabel* Label12;
+
+  // The handlers. They may throw; the window's events run them through its dispatcher.
+  void FormCreate(QObject* Sender);
+  void Button1Click(QObject* Sender);
+  void BitBtn1Click(QObject* Sender);
+  void save1Click(QObject* Sender);
+  void saveas1Click(QObject* Sender);
+  void RadioGroup1Click(QObject* Sender);
+  void Button2Click(QObject* Sender);
+
+  // The figure's parameters from the fields and the pattern group, in the fixed reading order;
+  // throws the EConvertError of the first field whose text is not a whole number.
+  TFigureParams ReadFigureParams() const;
+
+  // The folder the save dialog opens in: the current directory when FormCreate ran.
+  const std::string& SaveDialogInitialDir() const { return save_dialog_initial_dir_; }
+
+  QScrollArea* ScrollArea() const { return scroll_area_; }
+
+ protected:
+  void changeEvent(QEvent* event) override;
+
+ private:
+  using Handler = void (TForm1::*)(QObject* Sender);
+  void Dispatch(Handler handler, QObject* sender);
+  void BuildMenu();
+  void BuildControls(QWidget* client);
+  void BuildKeyboard();
+
+  QString title_;
+  ErrorBoxFn show_error_;
+  FigurePainter paint_;
+  QScrollArea* scroll_area_ = nullptr;
+  DialogKeys* dialog_keys_ = nullptr;
+  std::string save_dialog_initial_dir_;
+  bool activated_ = false;
+};
+
+}  // namespace gratings
+
+#endif  // GRATINGS_WINDOW_FORM1_H_

@@ -1,0 +1,92 @@
+// The error box as the user sees it, and the dispatcher that turns a handler's error into it.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTest>
+#include <QWidget>
+
+#include <stdexcept>
+
+#include "modal_box.h"
+#include "runtime/errors.h"
+#include "window/error_box.h"
+#include "window/event_dispatch.h"
+
+namespace gratings {
+
+class ErrorBoxTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void ShowsCriticalApplicationModalBoxWithOneOk() {
+    QWidget owner;
+    owner.show();
+    QVERIFY(QTest::qWaitForWindowActive(&owner));
+
+    bool seen = false;
+    WhenMessageBoxShown([&](QMessageBox* box) {
+      seen = true;
+      QCOMPARE(box->icon(), QMessageBox::Critical);
+      QCOMPARE(box->windowTitle(), QStringLiteral("gratings"));
+      QCOMPARE(box->text(), QStringLiteral("'x' は数値ではありません."));
+      QCOMPARE(box->buttons().size(), 1);
+      QCOMPARE(box->standardButtons(), QMessageBox::StandardButtons(QMessageBox::Ok));
+      QCOMPARE(box->windowModality(), Qt::ApplicationModal);
+      QCOMPARE(box->parentWidget(), &owner);
+    });
+    ShowErrorBox(&owner, QStringLiteral("gratings"), QStringLiteral("'x' は数値ではありません."));
+    QVERIFY(seen);
+  }
+
+  void DispatcherShowsTheErrorBoxTextAndSkipsTheRest_data() {
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("conversion") << 0 << QStringLiteral("'12 ' は数値ではありません.");
+    QTest::newRow("invalid operation") << 1 << QStringLiteral("不正な浮動小数点数演算命令.");
+    QTest::newRow("division by zero") << 2 << QStringLiteral("0 による浮動小数点数除算.");
+  }
+  void DispatcherShowsTheErrorBoxTextAndSkipsTheRest() {
+    QFETCH(int, error);
+    QFETCH(QString, text);
+    int before = 0, after = 0;
+    QStringList shown;
+    RunHandler(
+        [&] {
+          ++before;
+          if (error == 0) {
+            throw EConvertError("12 ");
+          } else if (error == 1) {
+            throw EInvalidOp();
+          } else if (error == 2) {
+            throw EZeroDivide();
+          }
+          ++after;
+        },
+        [&](const QString& box_text) { shown << box_text; });
+    QCOMPARE(before, 1);
+    QCOMPARE(after, 0);
+    QCOMPARE(shown, QStringList{text});
+  }
+
+  void DispatcherShowsNothingWhenTheHandlerSucceeds() {
+    int runs = 0;
+    QStringList shown;
+    RunHandler([&] { ++runs; }, [&](const QString& box_text) { shown << box_text; });
+    QCOMPARE(runs, 1);
+    QVERIFY(shown.isEmpty());
+  }
+
+  void DispatcherLetsForeignExceptionsThrough() {
+    QStringList shown;
+    QVERIFY_THROWS_EXCEPTION(
+        std::logic_error,
+        RunHandler([] { throw std::logic_error("bug"); },
+                   [&](const QString& box_text) { shown << box_text; }));
+    QVERIFY(shown.isEmpty());
+  }
+};
+
+}  // namespace gratings
+
+QTEST_MAIN(gratings::ErrorBoxTest)
+#include "error_box_test.moc"
