@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
@@ -192,7 +193,7 @@ TEST_P(SaveCommandsSequenceTest, DoesWhatEachStepSays) {
     written.push_back(file_name);
     SaveToFile(picture, file_name);
   });
-  const Raster picture;
+  const auto picture = std::make_unique<const Raster>();
 
   for (std::size_t i = 0; i < sequence.steps.size(); ++i) {
     const Step& step = sequence.steps[i];
@@ -210,9 +211,9 @@ TEST_P(SaveCommandsSequenceTest, DoesWhatEachStepSays) {
     std::optional<std::string> error;
     try {
       if (step.command == kSave) {
-        commands.Save(picture);
+        commands.Save(*picture);
       } else {
-        commands.SaveAs(picture);
+        commands.SaveAs(*picture);
       }
     } catch (const EFCreateError& e) {
       error = e.Message();
@@ -273,13 +274,13 @@ std::vector<std::uint8_t> ExpectedFile(const Raster& picture) {
   return bytes;
 }
 
-// A picture in which every pixel differs from its neighbours and no two channels agree, so a
-// flipped, mirrored or channel-swapped file cannot match.
-Raster PatternedPicture(int seed) {
-  Raster picture;
+// A picture whose red follows x, green follows y and blue both, so that a file flipped,
+// mirrored or with its channels swapped cannot match.
+std::unique_ptr<Raster> PatternedPicture(int seed) {
+  auto picture = std::make_unique<Raster>();
   for (int y = 0; y < Raster::kHeight; ++y) {
     for (int x = 0; x < Raster::kWidth; ++x) {
-      picture.SetPixel(x, y, {static_cast<std::uint8_t>(x + seed), static_cast<std::uint8_t>(y),
+      picture->SetPixel(x, y, {static_cast<std::uint8_t>(x + seed), static_cast<std::uint8_t>(y),
                               static_cast<std::uint8_t>(x * 7 + y * 3)});
     }
   }
@@ -302,20 +303,20 @@ TEST_P(SaveCommandsFileTest, WritesTheBmpUnderExactlyTheNameChosenWithTheCurrent
   if (GetParam().exists_before) WriteAll(target, std::string(800000, 'x'));
   ScriptedDialog dialog;
   SaveCommands commands(dialog);
-  Raster picture = PatternedPicture(0);
+  std::unique_ptr<Raster> picture = PatternedPicture(0);
 
   dialog.WillAccept(target);
-  commands.SaveAs(picture);
+  commands.SaveAs(*picture);
   EXPECT_EQ(FileNamesIn(folder.Path()), std::vector<std::string>{GetParam().name});
-  EXPECT_EQ(ReadAll(target), ExpectedFile(picture));
+  EXPECT_EQ(ReadAll(target), ExpectedFile(*picture));
 
   // Changed without the dialog: Save writes what the picture holds now.
-  picture = PatternedPicture(1);
+  *picture = *PatternedPicture(1);
   dialog.WillCancel();
-  commands.Save(picture);
+  commands.Save(*picture);
   EXPECT_EQ(dialog.Prefilled().size(), 1u);
   EXPECT_EQ(FileNamesIn(folder.Path()), std::vector<std::string>{GetParam().name});
-  EXPECT_EQ(ReadAll(target), ExpectedFile(picture));
+  EXPECT_EQ(ReadAll(target), ExpectedFile(*picture));
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, SaveCommandsFileTest,
@@ -334,14 +335,14 @@ TEST(SaveCommandsTest, WriteErrorLeavesTheCommandAndKeepsTheNewName) {
     written.push_back(file_name);
     throw EWriteError();
   });
-  const Raster picture;
+  const auto picture = std::make_unique<const Raster>();
 
   dialog.WillAccept("/nowhere/first.bmp");
-  EXPECT_THROW(commands.SaveAs(picture), EWriteError);
+  EXPECT_THROW(commands.SaveAs(*picture), EWriteError);
   EXPECT_EQ(commands.CurrentFileName(), "/nowhere/first.bmp");
 
   dialog.WillCancel();
-  EXPECT_THROW(commands.Save(picture), EWriteError);
+  EXPECT_THROW(commands.Save(*picture), EWriteError);
   EXPECT_EQ(dialog.Prefilled().size(), 1u);
   EXPECT_EQ(written, (std::vector<std::string>{"/nowhere/first.bmp", "/nowhere/first.bmp"}));
 }
