@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the window program and the batch renderer into build/, and
+# opens the window. Where there is no display to open it on, says so and points to the batch
+# renderer, which needs none.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+
+bash scripts/install-deps.sh
+
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j2 --target gratings gratings-render
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "No display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set); build/gratings-render writes the same picture without one, e.g. build/gratings-render -o figure.bmp" >&2
+  exit 1
+fi
+exec build/gratings

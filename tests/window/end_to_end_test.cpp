@@ -1,0 +1,194 @@
+// The window program end to end, in a real X server (the test is run under xvfb-run): start
+// `gratings`, capture its picture area from the screen and compare it, pixel for pixel, with
+// the file `gratings-render` writes for the defaults; raise an error box from the keyboard and
+// find it by its caption; then close the program with Alt+C and check that it has ended.
+//
+// Keys and window look-ups go through xdotool. A capture of the whole window is left in the
+// build tree as window-screenshot.png.
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QProcess>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <optional>
+
+namespace gratings {
+
+namespace {
+
+constexpr int kSide = 500;
+constexpr qint64 kBmpSize = 750054;
+
+// Runs a command to its end; its standard output, or nothing when it failed or timed out.
+std::optional<QByteArray> Run(const QString& program, const QStringList& arguments,
+                              int timeout_ms = 20000) {
+  QProcess process;
+  process.start(program, arguments);
+  if (!process.waitForFinished(timeout_ms)) {
+    process.kill();
+    process.waitForFinished();
+    return std::nullopt;
+  }
+  if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+    return std::nullopt;
+  }
+  return process.readAllStandardOutput();
+}
+
+std::optional<QByteArray> Xdotool(const QStringList& arguments) {
+  return Run(QStringLiteral("xdotool"), arguments);
+}
+
+// The one visible window whose title is exactly `title`, or an empty string.
+QString FindWindow(const QString& title) {
+  const auto found =
+      Xdotool({"search", "--sync", "--onlyvisible", "--name", "^" + title + "$"});
+  return found ? QString::fromLatin1(*found).trimmed() : QString();
+}
+
+struct Geometry {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+Geometry WindowGeometry(const QString& window) {
+  Geometry g;
+  const QByteArray shell = Xdotool({"getwindowgeometry", "--shell", window}).value_or("");
+  for (const QByteArray& line : shell.split('\n')) {
+    const QList<QByteArray> pair = line.split('=');
+    if (pair.size() != 2) continue;
+    if (pair[0] == "X") g.x = pair[1].toInt();
+    if (pair[0] == "Y") g.y = pair[1].toInt();
+    if (pair[0] == "WIDTH") g.width = pair[1].toInt();
+    if (pair[0] == "HEIGHT") g.height = pair[1].toInt();
+  }
+  return g;
+}
+
+QImage Grab(int x, int y, int width, int height) {
+  return QGuiApplication::primaryScreen()
+      ->grabWindow(0, x, y, width, height)
+      .toImage()
+      .convertToFormat(QImage::Format_RGB32);
+}
+
+// The BMP file's pixel at (x, y): rows bottom-up, blue-green-red.
+QRgb BmpPixel(const QByteArray& bmp, int x, int y) {
+  const qsizetype at = 54 + qsizetype(kSide - 1 - y) * kSide * 3 + qsizetype(x) * 3;
+  return qRgb(quint8(bmp[at + 2]), quint8(bmp[at + 1]), quint8(bmp[at]));
+}
+
+int CountDifferences(const QImage& shown, const QByteArray& bmp, QString* first) {
+  int differences = 0;
+  for (int y = 0; y < kSide; ++y) {
+    for (int x = 0; x < kSide; ++x) {
+      if (shown.pixel(x, y) == BmpPixel(bmp, x, y)) continue;
+      if (differences++ == 0) {
+        *first = QStringLiteral("(%1, %2): screen %3, file %4")
+                     .arg(x)
+                     .arg(y)
+                     .arg(shown.pixel(x, y) & 0xFFFFFF, 6, 16, QLatin1Char('0'))
+                     .arg(BmpPixel(bmp, x, y) & 0xFFFFFF, 6, 16, QLatin1Char('0'));
+      }
+    }
+  }
+  return differences;
+}
+
+}  // namespace
+
+class EndToEndTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() {
+    QVERIFY2(QGuiApplication::platformName() == QLatin1String("xcb"),
+             "needs a real X server: run under xvfb-run");
+    QVERIFY2(Run("xdotool", {"version"}).has_value(), "xdotool is missing");
+  }
+
+  void WindowShowsTheRenderersPictureAndClosesWithAltC() {
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+
+    // The renderer's file for the defaults.
+    const QString bmp_path = folder.filePath("defaults.bmp");
+    QVERIFY(Run(GRATINGS_RENDER_EXE, {"-o", bmp_path}).has_value());
+    QFile bmp_file(bmp_path);
+    QVERIFY(bmp_file.open(QIODevice::ReadOnly));
+    const QByteArray bmp = bmp_file.readAll();
+    QCOMPARE(bmp.size(), kBmpSize);
+
+    // The window program.
+    QProcess program;
+    program.setWorkingDirectory(folder.path());
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(GRATINGS_EXE, {});
+    QVERIFY(program.waitForStarted());
+    const auto stop = qScopeGuard([&] {
+      if (program.state() != QProcess::NotRunning) {
+        program.kill();
+        program.waitForFinished();
+      }
+    });
+
+    const QString window = FindWindow("Form1");
+    QVERIFY2(!window.isEmpty(), "the window Form1 did not appear");
+    // With no window manager here, the window stands exactly where it asked to, with no frame:
+    // the menu bar and the client area below it.
+    const Geometry g = WindowGeometry(window);
+    QCOMPARE(g.x, -1);
+    QCOMPARE(g.y, 8);
+    QCOMPARE(g.width, 787);
+    QCOMPARE(g.height, 19 + 512);
+
+    // The picture area: client (108, 0), below the 19-pixel menu bar. The window paints
+    // asynchronously, so look until it matches or time runs out; the last capture is judged.
+    const int picture_x = g.x + 108, picture_y = g.y + 19;
+    QImage shown;
+    QString first_difference;
+    int differences = -1;
+    QElapsedTimer clock;
+    clock.start();
+    do {
+      QTest::qWait(100);
+      shown = Grab(picture_x, picture_y, kSide, kSide);
+      QCOMPARE(shown.size(), QSize(kSide, kSide));
+      differences = CountDifferences(shown, bmp, &first_difference);
+    } while (differences != 0 && clock.elapsed() < 15000);
+    QVERIFY2(differences == 0, qPrintable(QStringLiteral("%1 pixels differ, first at %2")
+                                              .arg(differences)
+                                              .arg(first_difference)));
+    // The whole window, for the record (x = -1 lies off the screen).
+    Grab(0, g.y, g.x + g.width, g.height).save(GRATINGS_SCREENSHOT);
+
+    // Tab twice from "manual draw" reaches the first field; a bad text and Enter show the error
+    // box, captioned with the program's title.
+    QVERIFY(Xdotool({"windowfocus", "--sync", window}).has_value());
+    QVERIFY(Xdotool({"key", "--delay", "50", "Tab", "Tab", "x", "Return"}).has_value());
+    const QString box = FindWindow("gratings");
+    QVERIFY2(!box.isEmpty(), "the error box did not appear");
+    QVERIFY(Xdotool({"windowfocus", "--sync", box}).has_value());
+    QVERIFY(Xdotool({"key", "Return"}).has_value());
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !Xdotool({"search", "--onlyvisible", "--name", "^gratings$"}).has_value(), 10000);
+    QCOMPARE(program.state(), QProcess::Running);
+
+    // Alt+C closes the window, and with it the program.
+    QVERIFY(Xdotool({"windowfocus", "--sync", window}).has_value());
+    QVERIFY(Xdotool({"key", "alt+c"}).has_value());
+    QVERIFY2(program.waitForFinished(10000), "the program did not end after Alt+C");
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+  }
+};
+
+}  // namespace gratings
+
+QTEST_MAIN(gratings::EndToEndTest)
+#include "end_to_end_test.moc"
