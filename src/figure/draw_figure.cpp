@@ -69,9 +69,9 @@ std::optional<LoopRange> InsetLoopRange(std::int32_t r) {
   return LoopRange{lo, hi};
 }
 
-// Floor of the square root of v (v >= 0), exact.
+// Floor of the square root of v (0 <= v < 2^62), exact.
 std::int64_t ISqrt(std::int64_t v) {
-  auto s = static_cast<std::int64_t>(std::sqrt(static_cast<long double>(v)));
+  auto s = static_cast<std::int64_t>(std::sqrt(static_cast<double>(v)));
   while (s > 0 && s * s > v) --s;
   while ((s + 1) * (s + 1) <= v) ++s;
   return s;
@@ -106,10 +106,89 @@ void FillLevelSum(std::uint8_t* row, const std::int32_t* levels, std::int32_t c,
   std::memcpy(row + (x1 - 1) * 3, &w, 3);
 }
 
+// Level rows for one grating: the pixels of levels[x] + c for x in [x0, x1). When every sum is
+// a grey level 0-255 the row is the grey row of the levels themselves with c added to every
+// byte, which is much cheaper than working out each colour.
+class LevelRows {
+ public:
+  LevelRows(const std::array<std::int32_t, kSize>& levels, int x0, int x1)
+      : levels_(levels), x0_(x0), x1_(x1) {
+    if (x0 >= x1) return;
+    lowest_ = *std::min_element(&levels[x0], &levels[x1]);
+    highest_ = *std::max_element(&levels[x0], &levels[x1]);
+    if (lowest_ < 0 || highest_ > 255) return;
+    for (int x = x0; x < x1; ++x) {
+      std::memset(&grey_[x * 3], levels[x], 3);
+    }
+  }
+
+  void Fill(std::uint8_t* row, std::int32_t c) const {
+    if (x0_ >= x1_) return;
+    if (highest_ <= 255 && lowest_ >= 0 && std::int64_t{lowest_} + c >= 0 &&
+        std::int64_t{highest_} + c <= 255) {
+      // No byte can carry into the next (every sum is at most 255): add c to eight at once.
+      const std::uint64_t add = std::uint64_t(std::uint8_t(c)) * 0x0101010101010101u;
+      int i = x0_ * 3;
+      for (; i + 8 <= x1_ * 3; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, &grey_[i], 8);
+        w += add;
+        std::memcpy(row + i, &w, 8);
+      }
+      for (; i < x1_ * 3; ++i) row[i] = std::uint8_t(grey_[i] + c);
+    } else {
+      FillLevelSum(row, levels_.data(), c, x0_, x1_);
+    }
+  }
+
+ private:
+  const std::array<std::int32_t, kSize>& levels_;
+  int x0_, x1_;
+  std::int32_t lowest_ = 0, highest_ = -1;
+  std::array<std::uint8_t, Raster::kRowBytes> grey_;
+};
+
+// Copies row `from` into rows from+1 .. to-1, in blocks that double in size (large copies run
+// at the speed of a plain fill).
+void RepeatRow(Raster& raster, int from, int to) {
+  std::uint8_t* base = raster.Row(from);
+  const std::size_t total = std::size_t(to - from) * Raster::kRowBytes;
+  for (std::size_t done = Raster::kRowBytes; done < total; done *= 2)
+    std::memcpy(base + done, base, std::min(done, total - done));
+}
+
 void FillRaster(Raster& raster, TColor color) {
   FillSolid(raster.Row(0), 0, kSize, color);
-  for (int y = 1; y < kSize; ++y) std::memcpy(raster.Row(y), raster.Row(0), Raster::kRowBytes);
+  RepeatRow(raster, 0, kSize);
 }
+
+// Paints every row y with paint(y, row), except that a row whose key equals the key of the
+// row one period above is copied from it: such rows are gathered into blocks of at most one
+// period and copied at once. Rows of equal key must be painted alike.
+template <typename PaintRow>
+void PaintRows(Raster& raster, const std::array<std::int32_t, kSize>& key, std::int64_t period,
+               PaintRow paint) {
+  const int p = period >= 1 && period < kSize ? int(period) : kSize;
+  int run = -1;  // first row of the pending block of copies
+  auto flush = [&](int end) {
+    for (int a = run; a < end; a += p) {
+      const int b = std::min(a + p, end);
+      std::memcpy(raster.Row(a), raster.Row(a - p), std::size_t(b - a) * Raster::kRowBytes);
+    }
+    run = -1;
+  };
+  for (int y = 0; y < kSize; ++y) {
+    if (y >= p && key[y] == key[y - p]) {
+      if (run < 0) run = y;
+      continue;
+    }
+    if (run >= 0) flush(y);
+    paint(y, raster.Row(y));
+  }
+  if (run >= 0) flush(kSize);
+}
+
+std::int64_t AbsPeriod(std::int32_t period) { return period < 0 ? -std::int64_t{period} : period; }
 
 // For each row, the first row with the same level: rows of equal level are painted alike.
 std::array<std::int16_t, kSize> FirstRowsWithSameLevel(const std::array<std::int32_t, kSize>& level) {
@@ -196,23 +275,20 @@ void PaintVertical(Raster& raster, const LinePlan& plan) {
     }
     runs[need] = {left, right};
   }
+  std::memcpy(raster.Row(0), surround_row.data(), Raster::kRowBytes);
+  RepeatRow(raster, 0, kSize);
   for (int y = 0; y < kSize; ++y) {
-    std::uint8_t* row = raster.Row(y);
-    std::memcpy(row, surround_row.data(), Raster::kRowBytes);
     const Run run = runs[std::max(kCentre - y, y - (kCentre - 1))];
     if (run.left <= run.right)
-      std::memcpy(row + run.left * 3, inset_row.data() + run.left * 3,
+      std::memcpy(raster.Row(y) + run.left * 3, inset_row.data() + run.left * 3,
                   std::size_t(run.right - run.left + 1) * 3);
   }
 }
 
-void PaintHorizontal(Raster& raster, const LinePlan& plan) {
-  // Rows of equal surround level are alike: each is painted once and copied.
-  const auto same = FirstRowsWithSameLevel(plan.surround);
-  for (int y = 0; y < kSize; ++y) {
-    if (same[y] == y) FillSolid(raster.Row(y), 0, kSize, GreyColor(plan.surround[y]));
-    else std::memcpy(raster.Row(y), raster.Row(same[y]), Raster::kRowBytes);
-  }
+void PaintHorizontal(Raster& raster, const LinePlan& plan, std::int64_t surround_period) {
+  PaintRows(raster, plan.surround, surround_period, [&](int y, std::uint8_t* row) {
+    FillSolid(row, 0, kSize, GreyColor(plan.surround[y]));
+  });
   for (int y = plan.first; y <= plan.last; ++y) {
     const std::int64_t d = plan.half[y];
     const int x0 = static_cast<int>(std::max<std::int64_t>(kCentre - d, 0));
@@ -232,7 +308,7 @@ void DrawLines(Raster& raster, const TFigureParams& p, bool vertical) {
   }
   const std::exception_ptr error = PlanLineInset(p, plan);
   if (vertical) PaintVertical(raster, plan);
-  else PaintHorizontal(raster, plan);
+  else PaintHorizontal(raster, plan, AbsPeriod(p.SurroundPeriod));
   if (error) std::rethrow_exception(error);
 }
 
@@ -269,17 +345,14 @@ void DrawPlaid(Raster& raster, const TFigureParams& p) {
   }
 
   // First the surround level everywhere, each distinct row computed once.
-  const auto same_surround = FirstRowsWithSameLevel(surround_half);
-  for (int y = 0; y < kSize; ++y) {
-    if (same_surround[y] == y) {
-      FillLevelSum(raster.Row(y), surround_half.data(), surround_half[y], 0, kSize);
-    } else {
-      std::memcpy(raster.Row(y), raster.Row(same_surround[y]), Raster::kRowBytes);
-    }
-  }
+  const LevelRows surround_rows(surround_half, 0, kSize);
+  PaintRows(raster, surround_half, AbsPeriod(p.SurroundPeriod), [&](int y, std::uint8_t* row) {
+    surround_rows.Fill(row, surround_half[y]);
+  });
   // Then the disk (d <= r, that is dx^2 + dy^2 <= r^2, which the surround does not paint):
   // the inset, or the background where the inset loop stopped before painting.
   const auto same_inset = FirstRowsWithSameLevel(inset_half);
+  const LevelRows inset_level_rows(inset_half, inset_first, inset_last + 1);
   std::vector<std::uint8_t> inset_rows;  // inset rows, one per distinct level
   std::array<std::size_t, kSize> inset_row_at;  // by first row of equal level
   inset_row_at.fill(SIZE_MAX);
@@ -288,7 +361,8 @@ void DrawPlaid(Raster& raster, const TFigureParams& p) {
                                         [y = 0](std::int16_t first) mutable { return first == y++; });
     inset_rows.reserve(std::size_t(distinct) * Raster::kRowBytes);
   }
-  const TColor background = GreyColor(p.Background);
+  std::array<std::uint8_t, Raster::kRowBytes> background_row;
+  if (!inset_painted) FillSolid(background_row.data(), 0, kSize, GreyColor(p.Background));
   const std::int64_t r2 = std::int64_t{r} * r;
   for (int y = 0; y < kSize; ++y) {
     const std::int64_t dy = y - kCentre;
@@ -298,15 +372,14 @@ void DrawPlaid(Raster& raster, const TFigureParams& p) {
     const int x1 = static_cast<int>(std::min<std::int64_t>(kCentre + e, kSize - 1)) + 1;
     std::uint8_t* row = raster.Row(y);
     if (!inset_painted) {
-      FillSolid(row, x0, x1, background);
+      std::memcpy(row + x0 * 3, background_row.data() + x0 * 3, std::size_t(x1 - x0) * 3);
       continue;
     }
     const int first_row = same_inset[y];
     if (inset_row_at[first_row] == SIZE_MAX) {  // all inset columns, for every row of this level
       inset_row_at[first_row] = inset_rows.size();
       inset_rows.resize(inset_rows.size() + Raster::kRowBytes);
-      FillLevelSum(&inset_rows[inset_row_at[first_row]], inset_half.data(), inset_half[y],
-                   inset_first, inset_last + 1);
+      inset_level_rows.Fill(&inset_rows[inset_row_at[first_row]], inset_half[y]);
     }
     // The disk's span [x0, x1) lies within the inset columns: |x - 250| <= e <= r.
     const std::uint8_t* src = &inset_rows[inset_row_at[first_row]];

@@ -8,6 +8,10 @@
 
 namespace gratings {
 
+namespace {
+const Extended kPi = ExtendedPi();
+}  // namespace
+
 Extended GratingPhase(std::int32_t t, std::int32_t period) {
   // The x87 unit would raise these for the division; they are the only floating-point errors
   // a phase can produce (|t * pi * 2| stays far below the overflow threshold).
@@ -15,8 +19,7 @@ Extended GratingPhase(std::int32_t t, std::int32_t period) {
     if (t == 0) throw EInvalidOp();
     throw EZeroDivide();
   }
-  static const Extended pi = ExtendedPi();
-  const Extended scaled = static_cast<Extended>(t) * pi;
+  const Extended scaled = static_cast<Extended>(t) * kPi;
   const Extended doubled = scaled * 2.0L;
   return doubled / static_cast<Extended>(period);
 }
@@ -51,12 +54,12 @@ struct Placed {
 
 Placed Place(Kind kind, Extended v) {
   if (kind == Kind::kLine) {
-    const Extended below = floorl(v);
-    const Extended above_half = v - below - 0.5L;
-    return {Wrap32(static_cast<std::int64_t>(below) + (above_half > 0 ? 1 : 0)), fabsl(above_half)};
+    const std::int64_t nearest = RoundToEven(v);  // changes at nearest +- 0.5
+    return {Wrap32(nearest), 0.5L - fabsl(v - static_cast<Extended>(nearest))};
   }
   const Extended half = v / 2.0L;
-  return {Wrap32(TruncTowardZero(half)), 2.0L * fabsl(half - floorl(half + 0.5L))};
+  const std::int64_t nearest = RoundToEven(half);  // trunc(half) changes there
+  return {Wrap32(TruncTowardZero(half)), 2.0L * fabsl(half - static_cast<Extended>(nearest))};
 }
 
 void Levels(Kind kind, std::int32_t first, std::int32_t last, const Grating& g,
@@ -107,9 +110,7 @@ void Levels(Kind kind, std::int32_t first, std::int32_t last, const Grating& g,
       placed.distance -= margin;
     }
     if (!decided) {  // too close to call: the exact value
-      const Extended exact = GratingValue(t, g);
-      placed = Place(kind, exact);
-      if (kind == Kind::kLine) placed.level = Wrap32(RoundToEven(exact));  // ties to even
+      placed = Place(kind, GratingValue(t, g));
     }
     out[i] = placed.level;
     if (!slack.empty()) slack[i] = placed.distance;
