@@ -6,8 +6,8 @@
 //               case it has changed nothing. It never throws.
 //   FileName()  the full path of the last accepted name: the folder shown joined with the name
 //               exactly as typed (or the path typed, when the user typed a full one), with no
-//               extension added. Empty until the first accepted Execute(). Each Execute()
-//               opens with its name box pre-filled with this path.
+//               extension added. Empty until the first accepted Execute(), never empty
+//               after it. Each Execute() opens with its name box pre-filled with this path.
 //
 // The window provides the real chooser; tests provide scripted ones.
 #ifndef GRATINGS_SAVING_SAVE_DIALOG_H_
