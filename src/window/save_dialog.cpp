@@ -1,0 +1,75 @@
+#include "window/save_dialog.h"
+
+#include <QByteArray>
+#include <QDialog>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QObject>
+#include <QString>
+#include <cfenv>
+
+namespace gratings {
+namespace {
+
+QString FromNative(const std::string& path) {
+  return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+// Opens `dialog` so that accepting its name box unchanged gives back `remembered`.
+//
+// Qt's own pre-fill (selectFile with the full path) shows the path's folder and cuts the
+// folder's text from the front of the path. When that folder no longer exists, or the path
+// holds "..", the folder shown is another one whose text may still begin the path: a
+// remembered /x/work2/f, with /x/work2 gone and /x/work shown, would come back as
+// /x/work/2/f. So the dialog opens in the nearest folder on the path that exists, and the
+// name box holds the rest of the path, relative to it.
+void PreFill(QFileDialog& dialog, const QString& remembered) {
+  QString folder = QFileInfo(remembered).path();
+  QString rest = QFileInfo(remembered).fileName();
+  while (!QFileInfo(folder).isDir()) {
+    const QFileInfo up(folder);
+    if (up.path() == folder) break;  // the root, which always exists
+    rest = up.fileName() + '/' + rest;
+    folder = up.path();
+  }
+  dialog.setDirectory(folder);
+  dialog.selectFile(rest);
+}
+
+}  // namespace
+
+QtSaveDialog::QtSaveDialog(QWidget* parent) : parent_(parent) {}
+
+bool QtSaveDialog::Execute() {
+  // Code inside the dialog's event loop may change rounding or exception masks; the figure's
+  // arithmetic must find them as they were.
+  std::fenv_t saved_environment;
+  std::fegetenv(&saved_environment);
+
+  QString accepted;
+  {
+    QFileDialog dialog(parent_);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setSizeGripEnabled(true);
+    if (file_name_.empty()) {
+      dialog.setDirectory(FromNative(initial_dir_));
+    } else {
+      PreFill(dialog, FromNative(file_name_));
+    }
+    // The one path the dialog accepted; selectedFiles() would parse the name box again.
+    QObject::connect(&dialog, &QFileDialog::fileSelected,
+                     [&accepted](const QString& file) { accepted = file; });
+    if (dialog.exec() != QDialog::Accepted) accepted.clear();
+  }
+
+  std::fesetenv(&saved_environment);
+  if (accepted.isEmpty()) return false;
+  file_name_ = QFile::encodeName(accepted).toStdString();
+  return true;
+}
+
+}  // namespace gratings

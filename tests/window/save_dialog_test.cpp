@@ -1,0 +1,256 @@
+// The real save dialog, driven like a user would under the offscreen platform.
+
+#include "window/save_dialog.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <cfenv>
+#include <functional>
+#include <string>
+
+namespace gratings {
+namespace {
+
+QLineEdit* NameBox(QFileDialog& dialog) { return dialog.findChild<QLineEdit*>("fileNameEdit"); }
+
+// Runs `action` on the file dialog from inside its event loop, once it is the open modal
+// window and its name box has the keyboard focus, as when a user starts typing (until then the
+// dialog may still put the name of the file selected in its list into the box). If a modal
+// window is still open five seconds later, it is rejected, so that a test that goes wrong
+// fails instead of hanging.
+class WhenDialogOpens {
+ public:
+  explicit WhenDialogOpens(std::function<void(QFileDialog&)> action)
+      : action_(std::move(action)) {
+    QObject::connect(&poll_, &QTimer::timeout, [this] { Poll(); });
+    poll_.start(10);
+    // A timer of its own: the poll timer cannot fire again while the action is running, and
+    // the action is what may be stuck in a window that should not have opened.
+    QObject::connect(&watchdog_, &QTimer::timeout, [this] { RejectOpenWindow(); });
+    watchdog_.start(5000);
+  }
+
+  bool Acted() const { return acted_; }
+  bool TimedOut() const { return timed_out_; }
+
+ private:
+  void Poll() {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (dialog == nullptr || NameBox(*dialog) == nullptr || !NameBox(*dialog)->hasFocus()) return;
+    poll_.stop();
+    acted_ = true;
+    action_(*dialog);
+  }
+
+  void RejectOpenWindow() {
+    watchdog_.setInterval(100);
+    if (auto* open = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+      timed_out_ = true;
+      open->reject();
+    }
+  }
+
+  std::function<void(QFileDialog&)> action_;
+  QTimer poll_;
+  QTimer watchdog_;
+  bool acted_ = false;
+  bool timed_out_ = false;
+};
+
+// Types `name` into the name box and presses Enter.
+void TypeAndEnter(QFileDialog& dialog, const QString& name) {
+  QLineEdit* box = NameBox(dialog);
+  QVERIFY(box != nullptr);
+  box->clear();
+  QTest::keyClicks(box, name);
+  QTest::keyClick(box, Qt::Key_Return);
+}
+
+std::string Native(const QString& path) { return QFile::encodeName(path).toStdString(); }
+QString FromNative(const std::string& path) {
+  return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+}  // namespace
+
+class SaveDialogTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() {
+    QVERIFY(folder_.isValid());
+    QVERIFY(QDir(folder_.path()).mkdir("other"));
+  }
+  void cleanup() { folder_.remove(); folder_ = QTemporaryDir(); }
+
+  void acceptsTheTypedNameInTheInitialFolder();
+  void reopensOnTheRememberedPath_data();
+  void reopensOnTheRememberedPath();
+  void cancelChangesNothing_data();
+  void cancelChangesNothing();
+  void keepsTheFloatingPointEnvironment();
+
+ private:
+  QTemporaryDir folder_;
+};
+
+void SaveDialogTest::acceptsTheTypedNameInTheInitialFolder() {
+  // An existing file: choosing it must not ask whether to replace it.
+  QFile existing(folder_.filePath("figure.jpg"));
+  QVERIFY(existing.open(QIODevice::WriteOnly));
+  existing.write("previous");
+  existing.close();
+
+  QtSaveDialog save_dialog;
+  save_dialog.SetInitialDir(Native(folder_.path()));
+  QString name_box_at_open = "(not opened)";
+  QString folder_at_open;
+  {
+    WhenDialogOpens user([&](QFileDialog& dialog) {
+      QVERIFY(dialog.isModal());
+      QCOMPARE(dialog.acceptMode(), QFileDialog::AcceptSave);
+      QVERIFY(dialog.testOption(QFileDialog::DontConfirmOverwrite));
+      QVERIFY(dialog.defaultSuffix().isEmpty());
+      QVERIFY(dialog.isSizeGripEnabled());
+      name_box_at_open = NameBox(dialog)->text();
+      folder_at_open = dialog.directory().absolutePath();
+      TypeAndEnter(dialog, "figure.jpg");
+    });
+    QVERIFY(save_dialog.Execute());
+    QVERIFY(!user.TimedOut());
+  }
+  QCOMPARE(name_box_at_open, QString());
+  QCOMPARE(folder_at_open, QDir(folder_.path()).absolutePath());
+  QCOMPARE(FromNative(save_dialog.FileName()), folder_.filePath("figure.jpg"));
+  QVERIFY(existing.open(QIODevice::ReadOnly));
+  QCOMPARE(existing.readAll(), QByteArray("previous"));
+
+  // Opened again: pre-filled with that path, so Enter alone accepts it once more. A name
+  // typed without an extension keeps none.
+  {
+    WhenDialogOpens user([&](QFileDialog& dialog) {
+      name_box_at_open = NameBox(dialog)->text();
+      QTest::keyClick(NameBox(dialog), Qt::Key_Return);
+    });
+    QVERIFY(save_dialog.Execute());
+    QVERIFY(!user.TimedOut());
+  }
+  QCOMPARE(name_box_at_open, QString("figure.jpg"));
+  QCOMPARE(FromNative(save_dialog.FileName()), folder_.filePath("figure.jpg"));
+  {
+    WhenDialogOpens user([&](QFileDialog& dialog) { TypeAndEnter(dialog, "other/plain"); });
+    QVERIFY(save_dialog.Execute());
+    QVERIFY(!user.TimedOut());
+  }
+  QCOMPARE(FromNative(save_dialog.FileName()), folder_.path() + "/other/plain");
+  QVERIFY(!QFile::exists(folder_.filePath("other/plain")));
+}
+
+void SaveDialogTest::reopensOnTheRememberedPath_data() {
+  QTest::addColumn<QString>("initial");  // folder the dialog first opens in
+  QTest::addColumn<QString>("typed");    // what the user types there; "@" is the test's folder
+  QTest::addColumn<QString>("removed");  // folder removed before the dialog opens again
+  QTest::newRow("its folder is gone, and another one's name begins it")
+      << "work" << "@/work2/figure.bmp" << "work2";
+  QTest::newRow("typed with ..") << "ab" << "../a/figure.bmp" << "";
+}
+
+// Accepting the pre-filled name box unchanged gives the same file again.
+void SaveDialogTest::reopensOnTheRememberedPath() {
+  QFETCH(QString, initial);
+  QFETCH(QString, typed);
+  QFETCH(QString, removed);
+  for (const char* name : {"work", "work2", "ab", "a"}) QVERIFY(QDir(folder_.path()).mkdir(name));
+  typed.replace("@", folder_.path());
+
+  QtSaveDialog save_dialog;
+  save_dialog.SetInitialDir(Native(folder_.filePath(initial)));
+  {
+    WhenDialogOpens user([&](QFileDialog& dialog) { TypeAndEnter(dialog, typed); });
+    QVERIFY(save_dialog.Execute());
+  }
+  const QString remembered = FromNative(save_dialog.FileName());
+  if (!removed.isEmpty()) QVERIFY(QDir(folder_.filePath(removed)).removeRecursively());
+  {
+    WhenDialogOpens user([](QFileDialog& dialog) {
+      QTest::keyClick(NameBox(dialog), Qt::Key_Return);
+    });
+    QVERIFY(save_dialog.Execute());
+    QVERIFY(!user.TimedOut());
+  }
+  QCOMPARE(QDir::cleanPath(FromNative(save_dialog.FileName())), QDir::cleanPath(remembered));
+}
+
+void SaveDialogTest::cancelChangesNothing_data() {
+  QTest::addColumn<QString>("how");
+  QTest::newRow("Escape") << "escape";
+  QTest::newRow("Cancel button") << "button";
+  QTest::newRow("window closed") << "close";
+}
+
+void SaveDialogTest::cancelChangesNothing() {
+  QFETCH(QString, how);
+  QtSaveDialog save_dialog;
+  save_dialog.SetInitialDir(Native(folder_.path()));
+  {
+    WhenDialogOpens user([](QFileDialog& dialog) { TypeAndEnter(dialog, "kept.bmp"); });
+    QVERIFY(save_dialog.Execute());
+  }
+  const QString kept = folder_.filePath("kept.bmp");
+  QCOMPARE(FromNative(save_dialog.FileName()), kept);
+
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    QString name_box_at_open;
+    QString folder_at_open;
+    WhenDialogOpens user([&](QFileDialog& dialog) {
+      name_box_at_open = NameBox(dialog)->text();
+      folder_at_open = dialog.directory().absolutePath();
+      // The user wanders off to another folder and types another name, then gives up.
+      dialog.setDirectory(folder_.filePath("other"));
+      NameBox(dialog)->setText("changed.bmp");
+      if (how == "escape") {
+        QTest::keyClick(NameBox(dialog), Qt::Key_Escape);
+      } else if (how == "button") {
+        auto* buttons = dialog.findChild<QDialogButtonBox*>();
+        QVERIFY(buttons != nullptr);
+        QTest::mouseClick(buttons->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+      } else {
+        dialog.close();
+      }
+    });
+    QVERIFY(!save_dialog.Execute());
+    QVERIFY(user.Acted());
+    QVERIFY(!user.TimedOut());
+    QCOMPARE(name_box_at_open, QString("kept.bmp"));
+    QCOMPARE(folder_at_open, QDir(folder_.path()).absolutePath());
+    QCOMPARE(FromNative(save_dialog.FileName()), kept);
+  }
+}
+
+void SaveDialogTest::keepsTheFloatingPointEnvironment() {
+  QtSaveDialog save_dialog;
+  save_dialog.SetInitialDir(Native(folder_.path()));
+  QCOMPARE(std::fesetround(FE_UPWARD), 0);
+  WhenDialogOpens user([](QFileDialog& dialog) {
+    std::fesetround(FE_TOWARDZERO);  // as code inside the dialog might
+    TypeAndEnter(dialog, "figure.bmp");
+  });
+  const bool accepted = save_dialog.Execute();
+  const int rounding_after = std::fegetround();
+  std::fesetround(FE_TONEAREST);
+  QVERIFY(accepted);
+  QCOMPARE(rounding_after, FE_UPWARD);
+}
+
+}  // namespace gratings
+
+QTEST_MAIN(gratings::SaveDialogTest)
+#include "save_dialog_test.moc"
