@@ -289,11 +289,23 @@ void PaintHorizontal(Raster& raster, const LinePlan& plan, std::int64_t surround
   PaintRows(raster, plan.surround, surround_period, [&](int y, std::uint8_t* row) {
     FillSolid(row, 0, kSize, GreyColor(plan.surround[y]));
   });
+  // Inset segments: one solid row per distinct level, copied from.
+  const auto same = FirstRowsWithSameLevel(plan.inset);
+  std::vector<std::uint8_t> solid;  // solid rows, by first row of equal level
+  std::array<std::size_t, kSize> solid_at;
+  solid_at.fill(SIZE_MAX);
   for (int y = plan.first; y <= plan.last; ++y) {
     const std::int64_t d = plan.half[y];
     const int x0 = static_cast<int>(std::max<std::int64_t>(kCentre - d, 0));
     const int x1 = static_cast<int>(std::min<std::int64_t>(kCentre + d, kSize));  // exclusive
-    FillSolid(raster.Row(y), x0, x1, GreyColor(plan.inset[y]));
+    if (x0 >= x1) continue;
+    std::size_t& at = solid_at[same[y]];
+    if (at == SIZE_MAX) {
+      at = solid.size();
+      solid.resize(solid.size() + Raster::kRowBytes);
+      FillSolid(&solid[at], 0, kSize, GreyColor(plan.inset[y]));
+    }
+    std::memcpy(raster.Row(y) + x0 * 3, &solid[at] + x0 * 3, std::size_t(x1 - x0) * 3);
   }
 }
 

@@ -24,12 +24,21 @@ Extended GratingPhase(std::int32_t t, std::int32_t period) {
   return doubled / static_cast<Extended>(period);
 }
 
-Extended GratingValue(std::int32_t t, const Grating& g) {
-  const Extended s = ExtendedSin(GratingPhase(t, g.period));
+namespace {
+
+// The grating value for an already computed phase.
+Extended ValueAtPhase(Extended phase, const Grating& g) {
+  const Extended s = ExtendedSin(phase);
   const Extended half_range = static_cast<Extended>(WrapSub(g.high, g.low)) / 2.0L;
   const Extended lifted = s + 1.0L;
   const Extended scaled = lifted * half_range;
   return scaled + static_cast<Extended>(g.low);
+}
+
+}  // namespace
+
+Extended GratingValue(std::int32_t t, const Grating& g) {
+  return ValueAtPhase(GratingPhase(t, g.period), g);
 }
 
 std::int32_t LineLevel(std::int32_t t, const Grating& g) {
@@ -88,20 +97,18 @@ void Levels(Kind kind, std::int32_t first, std::int32_t last, const Grating& g,
   for (std::int64_t i = 0; i < count; ++i) {
     const auto t = static_cast<std::int32_t>(first + i);
     const bool reusable = !slack.empty() && i >= period;
-    if (reusable) {
-      if (slack[i - period] > hop) {
-        out[i] = out[i - period];
-        slack[i] = slack[i - period] - hop;
-        continue;
-      }
+    if (reusable && slack[i - period] > hop) {
+      out[i] = out[i - period];
+      slack[i] = slack[i - period] - hop;
+      continue;
     }
+    const Extended a = GratingPhase(t, g.period);
     Placed placed{0, 0};
     bool decided = false;
     // A level that was too close to call one period earlier is close again: skip the estimate.
     if (!reusable || slack[i - period] > 0) {
       // A double-precision sine lies within (|a| + 1) 2^-52 of the true sine of a (the phase's
       // own rounding to double plus the sine's), and so within (|a| + 1) 2^-51 of the x87 sine.
-      const Extended a = GratingPhase(t, g.period);
       const Extended approx =
           (static_cast<Extended>(std::sin(static_cast<double>(a))) + 1.0L) * half_range + low;
       const Extended margin = (fabsl(a) + 1.0L) * 0x1p-51L * h + 2.0L * rounding;
@@ -109,9 +116,7 @@ void Levels(Kind kind, std::int32_t first, std::int32_t last, const Grating& g,
       decided = placed.distance > margin;
       placed.distance -= margin;
     }
-    if (!decided) {  // too close to call: the exact value
-      placed = Place(kind, GratingValue(t, g));
-    }
+    if (!decided) placed = Place(kind, ValueAtPhase(a, g));  // too close to call: exact
     out[i] = placed.level;
     if (!slack.empty()) slack[i] = placed.distance;
   }
