@@ -1,7 +1,8 @@
-// The window program end to end, in a real X server (the test is run under xvfb-run): start
-// `gratings`, capture its picture area from the screen and compare it, pixel for pixel, with
-// the file `gratings-render` writes for the defaults; raise an error box from the keyboard and
-// find it by its caption; then close the program with Alt+C and check that it has ended.
+// The window program end to end, in a real X server that the test starts for itself (Xvfb on a
+// display it picks free, 24 bits per pixel so that every grey shows exactly): start `gratings`,
+// capture its picture area from the screen and compare it, pixel for pixel, with the file
+// `gratings-render` writes for the defaults; raise an error box from the keyboard and find it by
+// its caption; then close the program with Alt+C and check that it has ended.
 //
 // Keys and window look-ups go through xdotool. A capture of the whole window is left in the
 // build tree as window-screenshot.png.
@@ -16,7 +17,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
+#include <string>
 
 namespace gratings {
 
@@ -107,8 +116,7 @@ class EndToEndTest : public QObject {
 
  private slots:
   void initTestCase() {
-    QVERIFY2(QGuiApplication::platformName() == QLatin1String("xcb"),
-             "needs a real X server: run under xvfb-run");
+    QVERIFY2(QGuiApplication::platformName() == QLatin1String("xcb"), "not on the X server");
     QVERIFY2(Run("xdotool", {"version"}).has_value(), "xdotool is missing");
   }
 
@@ -190,5 +198,59 @@ class EndToEndTest : public QObject {
 
 }  // namespace gratings
 
-QTEST_MAIN(gratings::EndToEndTest)
+namespace {
+
+// An Xvfb server on a free display, for the life of the object.
+class XServer {
+ public:
+  XServer() {
+    int pipe_fds[2];
+    if (pipe(pipe_fds) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(pipe_fds[0]);
+      const int quiet = open("/dev/null", O_WRONLY);
+      if (quiet >= 0) dup2(quiet, STDERR_FILENO);
+      const std::string fd = std::to_string(pipe_fds[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
+             "-nolisten", "tcp", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(pipe_fds[1]);
+    // The server writes its display number when it is ready to accept clients.
+    char c;
+    while (pid_ > 0 && read(pipe_fds[0], &c, 1) == 1 && c != '\n') display_ += c;
+    close(pipe_fds[0]);
+  }
+  ~XServer() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+  XServer(const XServer&) = delete;
+  XServer& operator=(const XServer&) = delete;
+
+  // ":N", or empty when the server did not start.
+  std::string Display() const { return display_.empty() ? display_ : ":" + display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  XServer server;
+  if (server.Display().empty()) {
+    std::fprintf(stderr, "could not start Xvfb\n");
+    return 1;
+  }
+  setenv("DISPLAY", server.Display().c_str(), 1);
+  setenv("QT_QPA_PLATFORM", "xcb", 1);
+  QGuiApplication app(argc, argv);
+  gratings::EndToEndTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
 #include "end_to_end_test.moc"

@@ -195,8 +195,8 @@ class FormEventsTest : public QObject {
     FormProbe probe;
     probe.form->Edit5->setText("x");
     probe.form->Button1->click();
-    // The rule applied to this test's program file, form_events_test.
-    QCOMPARE(probe.error_captions, QStringList{QStringLiteral("form_events_test")});
+    // The rule applied to this test's program file, window_form_events_test.
+    QCOMPARE(probe.error_captions, QStringList{QStringLiteral("window_form_events_test")});
   }
 
   void DrawingErrorKeepsWhatWasPainted() {
