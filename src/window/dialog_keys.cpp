@@ -41,10 +41,12 @@ void DialogKeys::Watch(QWidget* control) {
 }
 
 void DialogKeys::ShowDefaultFrame(QWidget* focus) {
-  auto* focused_button = qobject_cast<QPushButton*>(focus);
-  if (!push_buttons_.contains(focused_button)) focused_button = default_button_;
-  for (QPushButton* button : push_buttons_) button->setDefault(button == focused_button);
-  default_button_->setDefault(default_button_ == focused_button);
+  QPushButton* framed = qobject_cast<QPushButton*>(focus);
+  if (framed == nullptr || !push_buttons_.contains(framed)) framed = default_button_;
+  for (const QPointer<QPushButton>& button : push_buttons_) {
+    if (button) button->setDefault(button == framed);
+  }
+  if (default_button_) default_button_->setDefault(default_button_ == framed);
 }
 
 bool DialogKeys::eventFilter(QObject* watched, QEvent* event) {
@@ -56,8 +58,9 @@ bool DialogKeys::eventFilter(QObject* watched, QEvent* event) {
     case Qt::Key_Return:
     case Qt::Key_Enter: {
       if (held == Qt::NoModifier) {
-        auto* button = qobject_cast<QPushButton*>(watched);
-        (push_buttons_.contains(button) ? button : default_button_)->click();
+        QPushButton* button = qobject_cast<QPushButton*>(watched);
+        if (button == nullptr || !push_buttons_.contains(button)) button = default_button_;
+        if (button) button->click();
       }
       return true;
     }
@@ -69,8 +72,8 @@ bool DialogKeys::eventFilter(QObject* watched, QEvent* event) {
 
   if (held == Qt::NoModifier && !(key->modifiers() & Qt::MetaModifier) &&
       qobject_cast<QAbstractButton*>(watched) != nullptr) {
-    for (QPushButton* button : push_buttons_) {
-      if (MnemonicKey(button->text()) == key->key()) {
+    for (const QPointer<QPushButton>& button : push_buttons_) {
+      if (button && MnemonicKey(button->text()) == key->key()) {
         button->click();
         return true;
       }

@@ -17,8 +17,9 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
+#include <QPushButton>
 
-class QPushButton;
 class QWidget;
 
 namespace gratings {
@@ -38,8 +39,9 @@ class DialogKeys : public QObject {
  private:
   void ShowDefaultFrame(QWidget* focus);
 
-  QPushButton* default_button_;
-  QList<QPushButton*> push_buttons_;
+  // Guarded: the focus can change while the window's controls are being destroyed.
+  QPointer<QPushButton> default_button_;
+  QList<QPointer<QPushButton>> push_buttons_;
 };
 
 }  // namespace gratings
