@@ -77,17 +77,20 @@ std::int64_t ISqrt(std::int64_t v) {
   return s;
 }
 
-// Pixels x0 .. x1-1 of a row in one colour: the first pixel, then doubling copies.
+// Pixels x0 .. x1-1 of a row in one colour: a 48-byte pattern (16 pixels) stored repeatedly.
 void FillSolid(std::uint8_t* row, int x0, int x1, TColor color) {
   if (x1 <= x0) return;
   const Rgb c = ColorToRgb(color);
+  std::uint8_t pattern[48];
+  for (int i = 0; i < 48; i += 3) {
+    pattern[i] = c.blue;
+    pattern[i + 1] = c.green;
+    pattern[i + 2] = c.red;
+  }
   std::uint8_t* p = row + x0 * 3;
-  p[0] = c.blue;
-  p[1] = c.green;
-  p[2] = c.red;
-  const std::size_t total = std::size_t(x1 - x0) * 3;
-  for (std::size_t done = 3; done < total; done *= 2)
-    std::memcpy(p + done, p, std::min(done, total - done));
+  std::size_t left = std::size_t(x1 - x0) * 3;
+  for (; left >= 48; left -= 48, p += 48) std::memcpy(p, pattern, 48);
+  std::memcpy(p, pattern, left);
 }
 
 // Pixels x0 .. x1-1 of a row in the colours of levels[x] + c. Each pixel is stored as four

@@ -82,24 +82,28 @@ void Levels(Kind kind, std::int32_t first, std::int32_t last, const Grating& g,
   const Extended rounding = (2.0L * h + fabsl(low) + 2.0L) * 0x1p-58L;
   const std::int64_t period = g.period < 0 ? -std::int64_t{g.period} : g.period;
   const std::int64_t count = std::int64_t{last} - first + 1;
-  // slack[i]: how far the exact value at first + i is known to lie from a level change.
-  std::vector<Extended> slack(period < count ? std::size_t(count) : 0);
+  // slack[i]: how far the exact value at first + i is known to lie from a level change, kept
+  // in double precision and rounded down (the bound below is rounded up).
+  std::vector<double> slack(period < count ? std::size_t(count) : 0);
+  constexpr double kDown = 1.0 - 0x1p-40, kUp = 1.0 + 0x1p-40;
   // One period earlier the phase was a - 2 pi (to within the extended pi and the rounding of
   // both phases), so the exact values differ by at most the sine's errors there and here
   // (the x87 sine reduces with a 66-bit pi: within |a| 2^-64 + 2^-62), all under
   // (|a| + 1) 2^-59, times the half range, plus the rounding of both evaluations. One bound
   // serves the whole range: |a| <= max|t| * 2 pi / |period|.
   const double max_abs_t = std::max(std::fabs(double(first)), std::fabs(double(last)));
-  const Extended hop =
-      (static_cast<Extended>(max_abs_t * 6.3 / double(period)) + 2.0L) * 0x1p-59L * h +
-      2.0L * rounding;
+  const double hop =
+      static_cast<double>((static_cast<Extended>(max_abs_t * 6.3 / double(period)) + 2.0L) *
+                              0x1p-59L * h +
+                          2.0L * rounding) *
+      kUp;
 
   for (std::int64_t i = 0; i < count; ++i) {
     const auto t = static_cast<std::int32_t>(first + i);
     const bool reusable = !slack.empty() && i >= period;
     if (reusable && slack[i - period] > hop) {
       out[i] = out[i - period];
-      slack[i] = slack[i - period] - hop;
+      slack[i] = (slack[i - period] - hop) * kDown;
       continue;
     }
     const Extended a = GratingPhase(t, g.period);
@@ -118,7 +122,7 @@ void Levels(Kind kind, std::int32_t first, std::int32_t last, const Grating& g,
     }
     if (!decided) placed = Place(kind, ValueAtPhase(a, g));  // too close to call: exact
     out[i] = placed.level;
-    if (!slack.empty()) slack[i] = placed.distance;
+    if (!slack.empty()) slack[i] = static_cast<double>(placed.distance) * kDown;
   }
 }
 
