@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -42,7 +43,8 @@ Widget* Place(Widget* widget, const char* name, int left, int top, int width, in
 }  // namespace
 
 TForm1::TForm1(ErrorBoxFn show_error, FigurePainter paint)
-    : title_(ApplicationTitle(QCoreApplication::applicationFilePath())),
+    : SaveDialog1(this),
+      title_(ApplicationTitle(QCoreApplication::applicationFilePath())),
       show_error_(std::move(show_error)),
       paint_(std::move(paint)) {
   setObjectName(QStringLiteral("Form1"));
@@ -200,7 +202,7 @@ void TForm1::changeEvent(QEvent* event) {
 
 void TForm1::FormCreate(QObject* Sender) {
   Button1Click(Sender);
-  save_dialog_initial_dir_ = QDir::currentPath().toStdString();
+  SaveDialog1.SetInitialDir(QFile::encodeName(QDir::currentPath()).toStdString());
   // The picture is created with 24 bits per pixel, so it needs no conversion here.
 }
 
@@ -211,18 +213,20 @@ void TForm1::Button1Click(QObject*) {
 
 void TForm1::BitBtn1Click(QObject*) { close(); }
 
-void TForm1::save1Click(QObject*) {
-  // Saving is connected to this handler in the next step.
-}
+void TForm1::save1Click(QObject*) { save_commands_.Save(CurrentPicture()); }
 
-void TForm1::saveas1Click(QObject*) {
-  // Saving is connected to this handler in the next step.
-}
+void TForm1::saveas1Click(QObject*) { save_commands_.SaveAs(CurrentPicture()); }
 
 void TForm1::RadioGroup1Click(QObject* Sender) { Button1Click(Sender); }
 
-void TForm1::Button2Click(QObject*) {
-  // Saving is connected to this handler in the next step.
+void TForm1::Button2Click(QObject*) { save_commands_.SaveAs(CurrentPicture()); }
+
+// The picture as it stands, with whatever the last redraw painted, also when it stopped
+// part-way. FormCreate's first redraw creates it; only if that redraw had stopped before
+// painting would it be created here, all white, as the canvas's first use does.
+const Raster& TForm1::CurrentPicture() {
+  if (const Raster* picture = Image1->Picture()) return *picture;
+  return Image1->Canvas().raster();
 }
 
 TFigureParams TForm1::ReadFigureParams() const {

@@ -16,7 +16,11 @@
 //   - "manual draw" (or Enter as the default button) runs Button1Click, the redraw:
 //     ReadFigureParams, then the figure painter on Image1's canvas;
 //   - a change of pattern by the user runs RadioGroup1Click, which redraws;
-//   - "manual save" runs Button2Click, the menu items save1Click and saveas1Click.
+//   - "manual save" runs Button2Click, Save As; the menu items run save1Click, Save, and
+//     saveas1Click, Save As. They write the picture as it stands, without redrawing it, through
+//     the save commands (saving/save_commands.h) and the save dialog SaveDialog1, which opens
+//     in the folder FormCreate recorded. A file that cannot be written is reported in the error
+//     box; the name stays remembered, so the next Save tries that file again.
 // Every close route closes the window at once; nothing asks.
 //
 // The error box and the figure painter are passed in, so that tests can observe both without
@@ -33,7 +37,10 @@
 #include "figure/canvas.h"
 #include "figure/draw_figure.h"
 #include "figure/figure_params.h"
+#include "figure/raster.h"
+#include "saving/save_commands.h"
 #include "window/error_box.h"
+#include "window/save_dialog.h"
 
 class QAction;
 class QLabel;
@@ -65,7 +72,8 @@ class TForm1 : public QMainWindow {
   static constexpr int kClientHeight = 512;
   static constexpr int kMenuBarHeight = 19;
 
-  // The components. The save dialog joins them with the save commands.
+  // The components. The save dialog is a member of its own; the save commands below use it.
+  QtSaveDialog SaveDialog1;
   QPushButton* Button1;
   TCloseButton* BitBtn1;
   TImage* Image1;
@@ -114,7 +122,10 @@ class TForm1 : public QMainWindow {
   TFigureParams ReadFigureParams() const;
 
   // The folder the save dialog opens in: the current directory when FormCreate ran.
-  const std::string& SaveDialogInitialDir() const { return save_dialog_initial_dir_; }
+  const std::string& SaveDialogInitialDir() const { return SaveDialog1.InitialDir(); }
+
+  // The full path Save writes to; empty until a Save As has been accepted.
+  const std::string& CurrentFileName() const { return save_commands_.CurrentFileName(); }
 
   QScrollArea* ScrollArea() const { return scroll_area_; }
 
@@ -127,13 +138,14 @@ class TForm1 : public QMainWindow {
   void BuildMenu();
   void BuildControls(QWidget* client);
   void BuildKeyboard();
+  const Raster& CurrentPicture();
 
   QString title_;
   ErrorBoxFn show_error_;
   FigurePainter paint_;
   QScrollArea* scroll_area_ = nullptr;
   DialogKeys* dialog_keys_ = nullptr;
-  std::string save_dialog_initial_dir_;
+  SaveCommands save_commands_{SaveDialog1};  // after SaveDialog1, which it refers to
   bool activated_ = false;
 };
 

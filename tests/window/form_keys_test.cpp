@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "file_dialog_user.h"
 #include "form_probe.h"
 #include "window/close_button.h"
 #include "window/radio_group.h"
@@ -91,6 +92,7 @@ class FormKeysTest : public QObject {
     target->setFocus();
     QCOMPARE(QApplication::focusWidget(), target);
     QSignalSpy saves(form.Button2, &QPushButton::clicked);
+    FileDialogUser user;  // cancels the save dialog that "manual save" opens
     const int before = probe.PaintCount();
 
     QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
@@ -103,6 +105,8 @@ class FormKeysTest : public QObject {
     }
     QCOMPARE(probe.PaintCount() - before, redraws);
     QCOMPARE(int(saves.count()), save_clicks);
+    QCOMPARE(user.Opened(), save_clicks);
+    QVERIFY(!user.TimedOut());
     QVERIFY(probe.error_texts.isEmpty());
   }
 
