@@ -1,0 +1,219 @@
+// Form1's save handlers with the real save dialog: which of them open the dialog, where it
+// opens, which picture they write, and how a file that cannot be written is reported.
+// The commands' own rules are tested without a window in tests/saving.
+#include <QAction>
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "file_dialog_user.h"
+#include "form_probe.h"
+#include "saving/bmp_encoder.h"
+#include "window/radio_group.h"
+
+namespace gratings {
+
+namespace {
+
+QByteArray Bmp(const Raster& picture) {
+  const std::vector<std::uint8_t> bytes = EncodeBmp(picture);
+  return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+}
+
+QByteArray Contents(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(cannot be read)");
+}
+
+bool WriteFile(const QString& path, const QByteArray& contents) {
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size();
+}
+
+QString CurrentFileName(const TForm1& form) {
+  return QFile::decodeName(QByteArray::fromStdString(form.CurrentFileName()));
+}
+
+TFigureParams Plaid() {
+  TFigureParams params;
+  params.Pattern = kPatternPlaid;
+  return params;
+}
+
+// Runs the save command `name` the way the user does: a click on "manual save", or the menu
+// item's action.
+void Trigger(TForm1& form, const QString& name) {
+  if (name == QLatin1String("Button2")) {
+    QTest::mouseClick(form.Button2, Qt::LeftButton);
+  } else {
+    form.findChild<QAction*>(name)->trigger();
+  }
+}
+
+}  // namespace
+
+class FormSaveTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() {
+    QVERIFY(folder_.isValid());
+    start_dir_ = QDir::currentPath();
+    // The window is made in this folder, so its save dialog starts here.
+    QVERIFY(QDir::setCurrent(folder_.path()));
+  }
+  void cleanup() {
+    QVERIFY(QDir::setCurrent(start_dir_));
+    QFile::setPermissions(folder_.filePath("locked.bmp"),
+                          QFile::ReadOwner | QFile::WriteOwner);
+    folder_.remove();
+    folder_ = QTemporaryDir();
+  }
+
+  void ManualSaveOpensTheDialogInTheStartUpFolderAndWritesThePicture() {
+    FormProbe probe;
+    TForm1& form = *probe.form;
+    QVERIFY(probe.ShowActive());
+    // A later change of the current directory does not move the dialog.
+    QTemporaryDir elsewhere;
+    QVERIFY(QDir::setCurrent(elsewhere.path()));
+
+    FileDialogUser user;
+    user.Then(FileDialogUser::Type("figure"));
+    QTest::mouseClick(form.Button2, Qt::LeftButton);
+
+    QCOMPARE(user.Opened(), 1);
+    QVERIFY(!user.TimedOut());
+    QCOMPARE(user.Openings().at(0).folder, QDir(folder_.path()).canonicalPath());
+    QCOMPARE(user.Openings().at(0).name_box, QString());
+    // The name as typed, without an extension, holding the picture of the defaults.
+    const QString written = QDir(folder_.path()).canonicalPath() + "/figure";
+    QCOMPARE(CurrentFileName(form), written);
+    QCOMPARE(Contents(written), Bmp(*ExpectedPicture(TFigureParams{})));
+    QVERIFY(QDir(elsewhere.path()).isEmpty());
+    QVERIFY(probe.error_texts.isEmpty());
+  }
+
+  // Each handler runs its own command on the picture as it stands: Save writes at once to the
+  // remembered name, Save As and "manual save" always ask, pre-filled with that name.
+  void EachHandlerRunsItsCommandOnTheCurrentPicture_data() {
+    QTest::addColumn<QString>("trigger");
+    QTest::addColumn<bool>("named");   // a name was accepted before
+    QTest::addColumn<bool>("dialog");  // the handler opens the dialog
+    QTest::newRow("Save, no name yet") << "save1" << false << true;
+    QTest::newRow("Save As, no name yet") << "saveas1" << false << true;
+    QTest::newRow("manual save, no name yet") << "Button2" << false << true;
+    QTest::newRow("Save, named") << "save1" << true << false;
+    QTest::newRow("Save As, named") << "saveas1" << true << true;
+    QTest::newRow("manual save, named") << "Button2" << true << true;
+  }
+  void EachHandlerRunsItsCommandOnTheCurrentPicture() {
+    QFETCH(QString, trigger);
+    QFETCH(bool, named);
+    QFETCH(bool, dialog);
+    FormProbe probe;
+    TForm1& form = *probe.form;
+    QVERIFY(probe.ShowActive());
+    const QString first = QDir(folder_.path()).canonicalPath() + "/first.bmp";
+    const QString second = QDir(folder_.path()).canonicalPath() + "/second.bmp";
+    FileDialogUser user;
+    if (named) {
+      user.Then(FileDialogUser::Type("first.bmp"));
+      form.saveas1->trigger();
+      QCOMPARE(CurrentFileName(form), first);
+    }
+    // The picture changes after that first save; the command must write the new one.
+    QTest::mouseClick(form.RadioGroup1->Item(kPatternPlaid), Qt::LeftButton);
+    const int paints = probe.PaintCount();
+    if (dialog) user.Then(FileDialogUser::Type("second.bmp"));
+
+    Trigger(form, trigger);
+
+    QVERIFY(!user.TimedOut());
+    QCOMPARE(user.Opened(), int(named) + int(dialog));
+    if (named && dialog) QCOMPARE(user.Openings().back().name_box, QStringLiteral("first.bmp"));
+    const QString written = dialog ? second : first;
+    QCOMPARE(CurrentFileName(form), written);
+    QCOMPARE(Contents(written), Bmp(*ExpectedPicture(Plaid())));
+    if (named && dialog) QCOMPARE(Contents(first), Bmp(*ExpectedPicture(TFigureParams{})));
+    QCOMPARE(probe.PaintCount(), paints);  // saving does not redraw
+    QVERIFY(probe.error_texts.isEmpty());
+  }
+
+  void UnwritableFileIsReportedAndTriedAgainWithoutTheDialog() {
+    const QString locked = QDir(folder_.path()).canonicalPath() + "/locked.bmp";
+    QVERIFY(WriteFile(locked, "previous"));
+    QVERIFY(QFile::setPermissions(locked, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    FormProbe probe;
+    TForm1& form = *probe.form;
+    QVERIFY(probe.ShowActive());
+    const QString error = QStringLiteral("ファイル %1 を作成できません.").arg(locked);
+
+    FileDialogUser user;
+    user.Then(FileDialogUser::Type("locked.bmp"));
+    QTest::mouseClick(form.Button2, Qt::LeftButton);
+    QCOMPARE(user.Opened(), 1);
+    QCOMPARE(probe.error_texts, QStringList{error});
+    QCOMPARE(Contents(locked), QByteArray("previous"));
+    QCOMPARE(CurrentFileName(form), locked);
+
+    // The menu's Save As, accepting the name it is pre-filled with, fails alike.
+    user.Then([](QFileDialog& dialog) {
+      QTest::keyClick(FileDialogUser::NameBox(dialog), Qt::Key_Return);
+    });
+    form.saveas1->trigger();
+    QCOMPARE(user.Opened(), 2);
+    QCOMPARE(user.Openings().at(1).name_box, QStringLiteral("locked.bmp"));
+    QCOMPARE(probe.error_texts, QStringList({error, error}));
+
+    // Save goes straight to the same file, and fails the same way while it stays read-only.
+    form.save1->trigger();
+    QCOMPARE(user.Opened(), 2);
+    QCOMPARE(probe.error_texts, QStringList({error, error, error}));
+    QCOMPARE(Contents(locked), QByteArray("previous"));
+
+    QVERIFY(QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner));
+    form.save1->trigger();
+    QCOMPARE(user.Opened(), 2);
+    QCOMPARE(probe.error_texts.size(), 3);
+    QCOMPARE(Contents(locked), Bmp(*ExpectedPicture(TFigureParams{})));
+    QVERIFY(!user.TimedOut());
+  }
+
+  void PictureWhoseRedrawStoppedIsSavedAsPainted() {
+    FormProbe probe;
+    TForm1& form = *probe.form;
+    QVERIFY(probe.ShowActive());
+    form.Edit6->setText("7");
+    form.Edit12->setText("0");  // surround period 0: stops right after the background
+    form.Button1->click();
+    QCOMPARE(probe.error_texts.size(), 1);
+
+    FileDialogUser user;
+    user.Then(FileDialogUser::Type("partial.bmp"));
+    QTest::mouseClick(form.Button2, Qt::LeftButton);
+    QCOMPARE(user.Opened(), 1);
+    QCOMPARE(probe.error_texts.size(), 1);
+    auto background = std::make_unique<Raster>();
+    std::fill(background->Bytes(), background->Bytes() + Raster::kSize, std::uint8_t{7});
+    QCOMPARE(Contents(folder_.filePath("partial.bmp")), Bmp(*background));
+  }
+
+ private:
+  QTemporaryDir folder_;
+  QString start_dir_;
+};
+
+}  // namespace gratings
+
+QTEST_MAIN(gratings::FormSaveTest)
+#include "form_save_test.moc"
