@@ -1,12 +1,17 @@
 // The window program end to end, in a real X server that the test starts for itself (Xvfb on a
-// display it picks free, 24 bits per pixel so that every grey shows exactly): start `gratings`,
-// capture its picture area from the screen and compare it, pixel for pixel, with the file
-// `gratings-render` writes for the defaults; raise an error box from the keyboard and find it by
-// its caption; then close the program with Alt+C and check that it has ended.
+// display it picks free, 24 bits per pixel so that every grey shows exactly):
+//   - start `gratings`, capture its picture area from the screen and compare it, pixel for
+//     pixel, with the file `gratings-render` writes for the defaults; raise an error box from
+//     the keyboard and find it by its caption; then close the program with Alt+C and check that
+//     it has ended;
+//   - save with "manual save", typing a path into the save dialog, and compare the file byte for
+//     byte with the renderer's file for the defaults; choose the plaid pattern, save with the
+//     menu's Save, and compare the same file with the renderer's plaid file.
 //
-// Keys and window look-ups go through xdotool. A capture of the whole window is left in the
-// build tree as window-screenshot.png.
+// Keys, clicks and window look-ups go through xdotool. A capture of the whole window is left in
+// the build tree as window-screenshot.png.
 #include <QByteArray>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
@@ -59,6 +64,28 @@ QString FindWindow(const QString& title) {
   const auto found =
       Xdotool({"search", "--sync", "--onlyvisible", "--name", "^" + title + "$"});
   return found ? QString::fromLatin1(*found).trimmed() : QString();
+}
+
+// The ids of the visible windows, in the order the server lists them.
+QStringList VisibleWindows() {
+  const auto found = Xdotool({"search", "--onlyvisible", "--name", ""});
+  return found ? QString::fromLatin1(*found).split('\n', Qt::SkipEmptyParts) : QStringList();
+}
+
+QByteArray ReadAll(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Waits until the file at `path` holds `expected`; false when it does not within ten seconds.
+bool WaitForContents(const QString& path, const QByteArray& expected) {
+  QElapsedTimer clock;
+  clock.start();
+  while (ReadAll(path) != expected) {
+    if (clock.elapsed() > 10000) return false;
+    QTest::qWait(50);
+  }
+  return true;
 }
 
 struct Geometry {
@@ -193,6 +220,82 @@ class EndToEndTest : public QObject {
     QVERIFY2(program.waitForFinished(10000), "the program did not end after Alt+C");
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
+  }
+
+  void SavesTheRenderersFilesThroughManualSaveAndTheMenu() {
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QVERIFY(QDir(folder.path()).mkdir("work"));
+    const QString work = folder.filePath("work");
+
+    // The renderer's files for the defaults and for the plaid pattern.
+    const QString defaults_path = folder.filePath("defaults.bmp");
+    const QString plaid_path = folder.filePath("plaid.bmp");
+    QVERIFY(Run(GRATINGS_RENDER_EXE, {"-o", defaults_path}).has_value());
+    QVERIFY(Run(GRATINGS_RENDER_EXE, {"--pattern", "plaid", "-o", plaid_path}).has_value());
+    const QByteArray defaults = ReadAll(defaults_path);
+    const QByteArray plaid = ReadAll(plaid_path);
+    QCOMPARE(defaults.size(), kBmpSize);
+    QCOMPARE(plaid.size(), kBmpSize);
+    QVERIFY(defaults != plaid);
+
+    QProcess program;
+    program.setWorkingDirectory(work);
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(GRATINGS_EXE, {});
+    QVERIFY(program.waitForStarted());
+    const auto stop = qScopeGuard([&] {
+      if (program.state() != QProcess::NotRunning) {
+        program.kill();
+        program.waitForFinished();
+      }
+    });
+    const QString window = FindWindow("Form1");
+    QVERIFY2(!window.isEmpty(), "the window Form1 did not appear");
+
+    // "manual save" stands at client (9, 84), 96 x 33, below the 19-pixel menu bar. The save
+    // dialog carries Qt's own title for saving.
+    QVERIFY(Xdotool({"mousemove", "--window", window, "57", "119", "click", "1"}).has_value());
+    const QString dialog = FindWindow("Save As");
+    QVERIFY2(!dialog.isEmpty(), "the save dialog did not appear");
+    const QString target = work + "/figure.bmp";
+    QVERIFY(Xdotool({"windowfocus", "--sync", dialog}).has_value());
+    QVERIFY(Xdotool({"type", "--delay", "10", target}).has_value());
+    QVERIFY(Xdotool({"key", "Return"}).has_value());
+    QVERIFY2(WaitForContents(target, defaults), "the saved file is not the renderer's");
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !Xdotool({"search", "--onlyvisible", "--name", "^Save As$"}).has_value(), 10000);
+
+    // The plaid pattern: a click in the first field (client (688, 28), 41 x 28), Shift+Tab to
+    // the selected pattern item, Up to the item above it.
+    QVERIFY(Xdotool({"mousemove", "--window", window, "708", "61", "click", "1"}).has_value());
+    QVERIFY(Xdotool({"key", "--delay", "50", "shift+Tab", "Up"}).has_value());
+
+    // The menu's Save: "ファイル" at the left of the menu bar opens a menu in a window of its
+    // own; its first item is "上書き保存".
+    const QStringList before = VisibleWindows();
+    QVERIFY(Xdotool({"mousemove", "--window", window, "20", "9", "click", "1"}).has_value());
+    QString menu;
+    QElapsedTimer clock;
+    clock.start();
+    while (menu.isEmpty() && clock.elapsed() < 10000) {
+      QTest::qWait(50);
+      for (const QString& id : VisibleWindows()) {
+        if (!before.contains(id)) menu = id;
+      }
+    }
+    QVERIFY2(!menu.isEmpty(), "the file menu did not open");
+    const Geometry m = WindowGeometry(menu);
+    QVERIFY(m.height > 0);
+    QVERIFY(Xdotool({"mousemove", "--window", menu, QString::number(m.width / 2),
+                     QString::number(m.height / 4), "click", "1"})
+                .has_value());
+    QVERIFY2(WaitForContents(target, plaid), "Save did not write the plaid picture");
+    // Without asking: no dialog, and nothing else in the folder.
+    QVERIFY(!Xdotool({"search", "--onlyvisible", "--name", "^Save As$"}).has_value());
+    QCOMPARE(QDir(work).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"figure.bmp"});
+    QCOMPARE(program.state(), QProcess::Running);
   }
 };
 
