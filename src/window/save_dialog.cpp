@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QObject>
+#include <QSettings>
 #include <QString>
 #include <cfenv>
 
@@ -37,6 +38,20 @@ void PreFill(QFileDialog& dialog, const QString& remembered) {
   dialog.selectFile(rest);
 }
 
+// Qt's file dialog stores the folders it visited, the last one and its view in the user's Qt
+// settings (shared by every Qt program) when it closes, and takes them up again when it next
+// opens. The program keeps nothing between runs and reads no settings, so Qt's settings of this
+// process are pointed below /dev/null, where no folder can be made: reading finds nothing, and
+// writing fails without a word. Nothing else in the program uses QSettings.
+void KeepNoSettings() {
+  const QString nowhere = QStringLiteral("/dev/null/settings");
+  for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat}) {
+    for (const QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope}) {
+      QSettings::setPath(format, scope, nowhere);
+    }
+  }
+}
+
 }  // namespace
 
 QtSaveDialog::QtSaveDialog(QWidget* parent) : parent_(parent) {}
@@ -47,6 +62,7 @@ bool QtSaveDialog::Execute() {
   std::fenv_t saved_environment;
   std::fegetenv(&saved_environment);
 
+  KeepNoSettings();
   QString accepted;
   {
     QFileDialog dialog(parent_);

@@ -13,7 +13,9 @@
 // Accepting gives the shown folder joined with the name exactly as typed, or the path typed
 // when it is a full one; FileName() becomes that path. Cancelling, closing the dialog, or a
 // failure of the dialog changes nothing. The floating-point environment is the same after
-// Execute() as before it, whatever code running inside the dialog did to it.
+// Execute() as before it, whatever code running inside the dialog did to it. Nothing about the
+// dialog is kept between runs: it neither reads nor writes Qt's settings (its folder history, its
+// view), which for that reason stay switched off for the whole process.
 //
 // Paths are in the file system's encoding (UTF-8 on Linux). Use on the GUI thread only; the
 // parent, if given, must outlive this object.

@@ -6,7 +6,8 @@
 //     it has ended;
 //   - save with "manual save", typing a path into the save dialog, and compare the file byte for
 //     byte with the renderer's file for the defaults; choose the plaid pattern, save with the
-//     menu's Save, and compare the same file with the renderer's plaid file.
+//     menu's Save, and compare the same file with the renderer's plaid file; the program keeps
+//     no settings.
 //
 // Keys, clicks and window look-ups go through xdotool. A capture of the whole window is left in
 // the build tree as window-screenshot.png.
@@ -18,6 +19,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -239,8 +241,15 @@ class EndToEndTest : public QObject {
     QCOMPARE(plaid.size(), kBmpSize);
     QVERIFY(defaults != plaid);
 
+    // The program's settings folder, which must stay empty: nothing about saving is kept.
+    QVERIFY(QDir(folder.path()).mkdir("config"));
+    const QString config = folder.filePath("config");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_CONFIG_HOME", config);
+
     QProcess program;
     program.setWorkingDirectory(work);
+    program.setProcessEnvironment(environment);
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     program.start(GRATINGS_EXE, {});
     QVERIFY(program.waitForStarted());
@@ -296,6 +305,14 @@ class EndToEndTest : public QObject {
     QCOMPARE(QDir(work).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{"figure.bmp"});
     QCOMPARE(program.state(), QProcess::Running);
+
+    // Closed, the program leaves nothing behind but the picture file.
+    QVERIFY(Xdotool({"windowfocus", "--sync", window}).has_value());
+    QVERIFY(Xdotool({"key", "alt+c"}).has_value());
+    QVERIFY2(program.waitForFinished(10000), "the program did not end after Alt+C");
+    QVERIFY(QDir(config).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    QCOMPARE(QDir(work).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"figure.bmp"});
   }
 };
 

@@ -1,4 +1,6 @@
-// The real save dialog, driven like a user would under the offscreen platform.
+// The real save dialog, driven like a user would under the offscreen platform. Qt's settings
+// for this test's user are kept in a fresh folder of its own (XDG_CONFIG_HOME), so that the test
+// can see whether the dialog reads or writes any.
 
 #include "window/save_dialog.h"
 
@@ -12,9 +14,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 #include <cfenv>
 #include <functional>
 #include <string>
+#include <utility>
 
 namespace gratings {
 namespace {
@@ -84,6 +88,9 @@ QString FromNative(const std::string& path) {
 class SaveDialogTest : public QObject {
   Q_OBJECT
 
+ public:
+  explicit SaveDialogTest(QString config_folder) : config_folder_(std::move(config_folder)) {}
+
  private slots:
   void init() {
     QVERIFY(folder_.isValid());
@@ -97,9 +104,11 @@ class SaveDialogTest : public QObject {
   void cancelChangesNothing_data();
   void cancelChangesNothing();
   void keepsTheFloatingPointEnvironment();
+  void keepsNothingBetweenRuns();
 
  private:
   QTemporaryDir folder_;
+  QString config_folder_;
 };
 
 void SaveDialogTest::acceptsTheTypedNameInTheInitialFolder() {
@@ -250,7 +259,49 @@ void SaveDialogTest::keepsTheFloatingPointEnvironment() {
   QCOMPARE(rounding_after, FE_UPWARD);
 }
 
+// Qt's file dialog, left to itself, stores the folders it visited and its view in the user's
+// settings, shared by every Qt program, and takes them up again when the next one opens. This
+// dialog must neither read such settings nor write any.
+void SaveDialogTest::keepsNothingBetweenRuns() {
+  const QString visited = QUrl::fromLocalFile(folder_.filePath("other")).toString();
+  QFile settings(config_folder_ + "/QtProject.conf");
+  QVERIFY(settings.open(QIODevice::WriteOnly));
+  const QByteArray settings_before =
+      QStringLiteral("[FileDialog]\nhistory=%1\nlastVisited=%1\nviewMode=List\n")
+          .arg(visited)
+          .toUtf8();
+  settings.write(settings_before);
+  settings.close();
+
+  for (int run = 0; run < 2; ++run) {
+    QtSaveDialog save_dialog;
+    save_dialog.SetInitialDir(Native(folder_.path()));
+    QFileDialog::ViewMode view_at_open = QFileDialog::List;
+    WhenDialogOpens user([&](QFileDialog& dialog) {
+      view_at_open = dialog.viewMode();
+      TypeAndEnter(dialog, "figure.bmp");
+    });
+    QVERIFY(save_dialog.Execute());
+    QVERIFY(user.Acted());
+    QVERIFY(!user.TimedOut());
+    QCOMPARE(view_at_open, QFileDialog::Detail);  // Qt's own default, not the settings' List
+    QCOMPARE(QDir(config_folder_).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"QtProject.conf"});
+    QVERIFY(settings.open(QIODevice::ReadOnly));
+    QCOMPARE(settings.readAll(), settings_before);
+    settings.close();
+  }
+}
+
 }  // namespace gratings
 
-QTEST_MAIN(gratings::SaveDialogTest)
+int main(int argc, char* argv[]) {
+  QTemporaryDir config_folder;
+  if (!config_folder.isValid()) return 1;
+  qputenv("XDG_CONFIG_HOME", QFile::encodeName(config_folder.path()));
+  QApplication app(argc, argv);
+  gratings::SaveDialogTest test(config_folder.path());
+  return QTest::qExec(&test, argc, argv);
+}
+
 #include "save_dialog_test.moc"
