@@ -140,6 +140,27 @@ int CountDifferences(const QImage& shown, const QByteArray& bmp, QString* first)
 
 }  // namespace
 
+// The window program, started in `folder`; killed when the test leaves without closing it.
+class RunningProgram {
+ public:
+  RunningProgram(const QString& folder, const QProcessEnvironment& environment) {
+    process_.setWorkingDirectory(folder);
+    process_.setProcessEnvironment(environment);
+    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process_.start(GRATINGS_EXE, {});
+  }
+  ~RunningProgram() {
+    if (process_.state() != QProcess::NotRunning) {
+      process_.kill();
+      process_.waitForFinished();
+    }
+  }
+  QProcess& process() { return process_; }
+
+ private:
+  QProcess process_;
+};
+
 class EndToEndTest : public QObject {
   Q_OBJECT
 
@@ -162,17 +183,9 @@ class EndToEndTest : public QObject {
     QCOMPARE(bmp.size(), kBmpSize);
 
     // The window program.
-    QProcess program;
-    program.setWorkingDirectory(folder.path());
-    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    program.start(GRATINGS_EXE, {});
+    RunningProgram running(folder.path(), QProcessEnvironment::systemEnvironment());
+    QProcess& program = running.process();
     QVERIFY(program.waitForStarted());
-    const auto stop = qScopeGuard([&] {
-      if (program.state() != QProcess::NotRunning) {
-        program.kill();
-        program.waitForFinished();
-      }
-    });
 
     const QString window = FindWindow("Form1");
     QVERIFY2(!window.isEmpty(), "the window Form1 did not appear");
@@ -247,18 +260,9 @@ class EndToEndTest : public QObject {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("XDG_CONFIG_HOME", config);
 
-    QProcess program;
-    program.setWorkingDirectory(work);
-    program.setProcessEnvironment(environment);
-    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    program.start(GRATINGS_EXE, {});
+    RunningProgram running(work, environment);
+    QProcess& program = running.process();
     QVERIFY(program.waitForStarted());
-    const auto stop = qScopeGuard([&] {
-      if (program.state() != QProcess::NotRunning) {
-        program.kill();
-        program.waitForFinished();
-      }
-    });
     const QString window = FindWindow("Form1");
     QVERIFY2(!window.isEmpty(), "the window Form1 did not appear");
 
