@@ -39,12 +39,11 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 #include "figure/extended.h"
@@ -117,8 +116,8 @@ class LevelRows {
   LevelRows(const std::array<std::int32_t, kSize>& levels, int x0, int x1)
       : levels_(levels), x0_(x0), x1_(x1) {
     if (x0 >= x1) return;
-    lowest_ = *std::min_element(&levels[x0], &levels[x1]);
-    highest_ = *std::max_element(&levels[x0], &levels[x1]);
+    lowest_ = *std::min_element(levels.data() + x0, levels.data() + x1);
+    highest_ = *std::max_element(levels.data() + x0, levels.data() + x1);
     if (lowest_ < 0 || highest_ > 255) return;
     for (int x = x0; x < x1; ++x) {
       std::memset(&grey_[x * 3], levels[x], 3);
@@ -127,9 +126,9 @@ class LevelRows {
 
   void Fill(std::uint8_t* row, std::int32_t c) const {
     if (x0_ >= x1_) return;
-    if (highest_ <= 255 && lowest_ >= 0 && std::int64_t{lowest_} + c >= 0 &&
-        std::int64_t{highest_} + c <= 255) {
-      // No byte can carry into the next (every sum is at most 255): add c to eight at once.
+    if (highest_ <= 255 && lowest_ >= 0 && c >= 0 && std::int64_t{highest_} + c <= 255) {
+      // No byte can carry into the next (c >= 0 and every sum is at most 255): add c to eight
+      // bytes at once.
       const std::uint64_t add = std::uint64_t(std::uint8_t(c)) * 0x0101010101010101u;
       int i = x0_ * 3;
       for (; i + 8 <= x1_ * 3; i += 8) {
