@@ -249,7 +249,10 @@ std::exception_ptr PlanLineInset(const TFigureParams& p, LinePlan& plan) {
     const std::int32_t under_root = WrapSub(rr, k * k);  // non-negative before `end`
     plan.half[t] = Wrap32(RoundToEven(ExtendedSqrt(static_cast<Extended>(under_root))));
   }
-  LineLevels(plan.first, plan.last, inset, &plan.inset[plan.first]);
+  // The end coordinates 250 -+ r have D = 0 and paint nothing: their levels are not needed.
+  const int from = plan.half[plan.first] == 0 ? plan.first + 1 : plan.first;
+  const int to = plan.half[plan.last] == 0 ? plan.last - 1 : plan.last;
+  LineLevels(from, to, inset, &plan.inset[from]);
   return error;
 }
 
@@ -291,23 +294,27 @@ void PaintHorizontal(Raster& raster, const LinePlan& plan, std::int64_t surround
   PaintRows(raster, plan.surround, surround_period, [&](int y, std::uint8_t* row) {
     FillSolid(row, 0, kSize, GreyColor(plan.surround[y]));
   });
-  // Inset segments: one solid row per distinct level, copied from.
-  const auto same = FirstRowsWithSameLevel(plan.inset);
-  std::vector<std::uint8_t> solid;  // solid rows, by first row of equal level
-  std::array<std::size_t, kSize> solid_at;
-  solid_at.fill(SIZE_MAX);
+  // Inset segments, copied from solid rows of their colour; the few most recent colours are
+  // kept (an inset grating seldom has more distinct levels than its period).
+  struct Solid {
+    std::int32_t level;
+    std::array<std::uint8_t, Raster::kRowBytes> row;
+  };
+  std::array<Solid, 8> solids;
+  int used = 0, next = 0;
   for (int y = plan.first; y <= plan.last; ++y) {
     const std::int64_t d = plan.half[y];
     const int x0 = static_cast<int>(std::max<std::int64_t>(kCentre - d, 0));
     const int x1 = static_cast<int>(std::min<std::int64_t>(kCentre + d, kSize));  // exclusive
     if (x0 >= x1) continue;
-    std::size_t& at = solid_at[same[y]];
-    if (at == SIZE_MAX) {
-      at = solid.size();
-      solid.resize(solid.size() + Raster::kRowBytes);
-      FillSolid(&solid[at], 0, kSize, GreyColor(plan.inset[y]));
+    int i = 0;
+    while (i < used && solids[i].level != plan.inset[y]) ++i;
+    if (i == used) {
+      i = used < int(solids.size()) ? used++ : (next++ % int(solids.size()));
+      solids[i].level = plan.inset[y];
+      FillSolid(solids[i].row.data(), 0, kSize, GreyColor(plan.inset[y]));
     }
-    std::memcpy(raster.Row(y) + x0 * 3, &solid[at] + x0 * 3, std::size_t(x1 - x0) * 3);
+    std::memcpy(raster.Row(y) + x0 * 3, solids[i].row.data() + x0 * 3, std::size_t(x1 - x0) * 3);
   }
 }
 
