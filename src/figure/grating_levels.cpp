@@ -71,6 +71,21 @@ Placed Place(Kind kind, Extended v) {
   return {Wrap32(TruncTowardZero(half)), 2.0L * fabsl(half - static_cast<Extended>(nearest))};
 }
 
+// Whether the value at t lies exactly on a level boundary in real arithmetic: when the phase
+// 2 pi t / P is a whole multiple of pi / 2, the sine is exactly 0 or +-1 there, and the value
+// is Low + (High - Low) / 2 * (1 + sine). Only the last bits of the extended evaluation decide
+// such a level, so no estimate can.
+bool OnBoundaryInReals(Kind kind, std::int32_t t, const Grating& g) {
+  const std::int64_t quarter_turns = 4 * std::int64_t{t};
+  if (quarter_turns % g.period != 0) return false;
+  const std::int64_t j = quarter_turns / g.period;
+  const int sine = (j % 2 == 0) ? 0 : (((j % 4) + 4) % 4 == 1 ? 1 : -1);
+  const std::int64_t twice_value =
+      2 * std::int64_t{g.low} + std::int64_t{WrapSub(g.high, g.low)} * (1 + sine);
+  if (kind == Kind::kLine) return twice_value % 2 != 0;  // a half-integer
+  return twice_value % 4 == 0;                            // an even integer
+}
+
 void Levels(Kind kind, std::int32_t first, std::int32_t last, const Grating& g,
             std::int32_t* out) {
   if (first > last) return;
@@ -109,8 +124,9 @@ void Levels(Kind kind, std::int32_t first, std::int32_t last, const Grating& g,
     const Extended a = GratingPhase(t, g.period);
     Placed placed{0, 0};
     bool decided = false;
-    // A level that was too close to call one period earlier is close again: skip the estimate.
-    if (!reusable || slack[i - period] > 0) {
+    // A level that was too close to call one period earlier is close again, and one on a
+    // boundary in real numbers cannot be estimated: skip the estimate for both.
+    if ((!reusable || slack[i - period] > 0) && !OnBoundaryInReals(kind, t, g)) {
       // A double-precision sine lies within (|a| + 1) 2^-52 of the true sine of a (the phase's
       // own rounding to double plus the sine's), and so within (|a| + 1) 2^-51 of the x87 sine.
       const Extended approx =
