@@ -7,49 +7,22 @@
 #include "runtime/errors.h"
 
 namespace gratings {
-
 namespace {
-const Extended kPi = ExtendedPi();
-}  // namespace
 
-Extended GratingPhase(std::int32_t t, std::int32_t period) {
-  // The x87 unit would raise these for the division; they are the only floating-point errors
-  // a phase can produce (|t * pi * 2| stays far below the overflow threshold).
-  if (period == 0) {
-    if (t == 0) throw EInvalidOp();
-    throw EZeroDivide();
-  }
-  const Extended scaled = static_cast<Extended>(t) * kPi;
-  const Extended doubled = scaled * 2.0L;
-  return doubled / static_cast<Extended>(period);
+const Extended kPi = ExtendedPi();
+
+// The extended half range (High - Low) / 2 of a grating.
+Extended HalfRange(const Grating& g) {
+  return static_cast<Extended>(WrapSub(g.high, g.low)) / 2.0L;
 }
 
-namespace {
-
-// The grating value for an already computed phase.
-Extended ValueAtPhase(Extended phase, const Grating& g) {
+// The grating value for an already computed phase: (sin(phase) + 1) * half_range + low.
+Extended ValueAtPhase(Extended phase, Extended half_range, Extended low) {
   const Extended s = ExtendedSin(phase);
-  const Extended half_range = static_cast<Extended>(WrapSub(g.high, g.low)) / 2.0L;
   const Extended lifted = s + 1.0L;
   const Extended scaled = lifted * half_range;
-  return scaled + static_cast<Extended>(g.low);
+  return scaled + low;
 }
-
-}  // namespace
-
-Extended GratingValue(std::int32_t t, const Grating& g) {
-  return ValueAtPhase(GratingPhase(t, g.period), g);
-}
-
-std::int32_t LineLevel(std::int32_t t, const Grating& g) {
-  return Wrap32(RoundToEven(GratingValue(t, g)));
-}
-
-std::int32_t HalfLevel(std::int32_t t, const Grating& g) {
-  return Wrap32(TruncTowardZero(GratingValue(t, g) / 2.0L));
-}
-
-namespace {
 
 enum class Kind { kLine, kHalf };
 
@@ -86,63 +59,128 @@ bool OnBoundaryInReals(Kind kind, std::int32_t t, const Grating& g) {
   return twice_value % 4 == 0;                            // an even integer
 }
 
+// The levels of t = first .. last into out[0 ..]. Three ways to a level, cheapest first:
+//
+//  * One period on, the exact value moves by at most `hop` (below): a level whose value lay
+//    farther than that from a boundary one period earlier is the same level again.
+//  * A double-precision sine places the value to within a proven margin: a level farther than
+//    that from a boundary is decided by it.
+//  * Otherwise the exact extended computation with the x87 sine.
+//
+// slack[i] records how far the exact value at first + i is known to lie from a boundary, in
+// double precision rounded down (the bounds it is compared with are rounded up).
+class LevelComputer {
+ public:
+  LevelComputer(Kind kind, std::int32_t first, std::int32_t last, const Grating& g)
+      : kind_(kind),
+        first_(first),
+        g_(g),
+        half_range_(HalfRange(g)),
+        low_(static_cast<Extended>(g.low)),
+        h_(fabsl(half_range_)),
+        // Rounding of the value's evaluation, a few units in the last place of its terms,
+        // generously.
+        rounding_((2.0L * h_ + fabsl(low_) + 2.0L) * 0x1p-58L) {
+    // One period earlier the phase was a - 2 pi (to within the extended pi and the rounding of
+    // both phases), so the exact values differ by at most the sine's errors there and here
+    // (the x87 sine reduces with a 66-bit pi: within |a| 2^-64 + 2^-62), all under
+    // (|a| + 1) 2^-59, times the half range, plus the rounding of both evaluations. One bound
+    // serves the whole range: |a| <= max|t| * 2 pi / |period|.
+    const std::int64_t period = g.period < 0 ? -std::int64_t{g.period} : g.period;
+    const double max_abs_t = std::max(std::fabs(double(first)), std::fabs(double(last)));
+    hop_ = static_cast<double>((static_cast<Extended>(max_abs_t * 6.3 / double(period)) + 2.0L) *
+                                   0x1p-59L * h_ +
+                               2.0L * rounding_) *
+           kUp;
+  }
+
+  // Sets out[i] and slack[i] for t = first + i, without the estimate when `known_close`.
+  void Compute(std::int64_t i, bool known_close, std::int32_t* out, double* slack) const {
+    const auto t = static_cast<std::int32_t>(first_ + i);
+    const Extended a = GratingPhase(t, g_.period);
+    Placed placed{0, 0};
+    bool decided = false;
+    if (!known_close && !OnBoundaryInReals(kind_, t, g_)) {
+      // A double-precision sine lies within (|a| + 1) 2^-52 of the true sine of a (the phase's
+      // own rounding to double plus the sine's), and so within (|a| + 1) 2^-51 of the x87 sine.
+      const Extended approx =
+          (static_cast<Extended>(std::sin(static_cast<double>(a))) + 1.0L) * half_range_ + low_;
+      const Extended margin = (fabsl(a) + 1.0L) * 0x1p-51L * h_ + 2.0L * rounding_;
+      placed = Place(kind_, approx);
+      decided = placed.distance > margin;
+      placed.distance -= margin;
+    }
+    if (!decided) placed = Place(kind_, ValueAtPhase(a, half_range_, low_));  // exact
+    out[i] = placed.level;
+    if (slack) slack[i] = static_cast<double>(placed.distance) * kDown;
+  }
+
+  double hop() const { return hop_; }
+
+  static constexpr double kDown = 1.0 - 0x1p-40, kUp = 1.0 + 0x1p-40;
+
+ private:
+  Kind kind_;
+  std::int32_t first_;
+  Grating g_;
+  Extended half_range_, low_, h_, rounding_;
+  double hop_;
+};
+
 void Levels(Kind kind, std::int32_t first, std::int32_t last, const Grating& g,
             std::int32_t* out) {
   if (first > last) return;
   if (g.period == 0) GratingPhase(first, 0);  // raises as the first coordinate would
-  const Extended half_range = static_cast<Extended>(WrapSub(g.high, g.low)) / 2.0L;
-  const Extended low = static_cast<Extended>(g.low);
-  const Extended h = fabsl(half_range);
-  // Rounding of the value's evaluation, a few units in the last place of its terms, generously.
-  const Extended rounding = (2.0L * h + fabsl(low) + 2.0L) * 0x1p-58L;
+  const LevelComputer levels(kind, first, last, g);
   const std::int64_t period = g.period < 0 ? -std::int64_t{g.period} : g.period;
   const std::int64_t count = std::int64_t{last} - first + 1;
-  // slack[i]: how far the exact value at first + i is known to lie from a level change, kept
-  // in double precision and rounded down (the bound below is rounded up).
-  std::vector<double> slack(period < count ? std::size_t(count) : 0);
-  constexpr double kDown = 1.0 - 0x1p-40, kUp = 1.0 + 0x1p-40;
-  // One period earlier the phase was a - 2 pi (to within the extended pi and the rounding of
-  // both phases), so the exact values differ by at most the sine's errors there and here
-  // (the x87 sine reduces with a 66-bit pi: within |a| 2^-64 + 2^-62), all under
-  // (|a| + 1) 2^-59, times the half range, plus the rounding of both evaluations. One bound
-  // serves the whole range: |a| <= max|t| * 2 pi / |period|.
-  const double max_abs_t = std::max(std::fabs(double(first)), std::fabs(double(last)));
-  const double hop =
-      static_cast<double>((static_cast<Extended>(max_abs_t * 6.3 / double(period)) + 2.0L) *
-                              0x1p-59L * h +
-                          2.0L * rounding) *
-      kUp;
-
-  for (std::int64_t i = 0; i < count; ++i) {
-    const auto t = static_cast<std::int32_t>(first + i);
-    const bool reusable = !slack.empty() && i >= period;
-    if (reusable && slack[i - period] > hop) {
+  if (period >= count) {  // no level recurs: compute each
+    for (std::int64_t i = 0; i < count; ++i) levels.Compute(i, false, out, nullptr);
+    return;
+  }
+  std::vector<double> slack(static_cast<std::size_t>(count));
+  for (std::int64_t i = 0; i < period; ++i) levels.Compute(i, false, out, slack.data());
+  // Then period by period: carry every level over, and compute again those whose slack one
+  // period earlier does not cover the drift.
+  const double hop = levels.hop();
+  for (std::int64_t begin = period; begin < count; begin += period) {
+    const std::int64_t end = std::min(begin + period, count);
+    for (std::int64_t i = begin; i < end; ++i) {
       out[i] = out[i - period];
-      slack[i] = (slack[i - period] - hop) * kDown;
-      continue;
+      slack[i] = (slack[i - period] - hop) * LevelComputer::kDown;
     }
-    const Extended a = GratingPhase(t, g.period);
-    Placed placed{0, 0};
-    bool decided = false;
-    // A level that was too close to call one period earlier is close again, and one on a
-    // boundary in real numbers cannot be estimated: skip the estimate for both.
-    if ((!reusable || slack[i - period] > 0) && !OnBoundaryInReals(kind, t, g)) {
-      // A double-precision sine lies within (|a| + 1) 2^-52 of the true sine of a (the phase's
-      // own rounding to double plus the sine's), and so within (|a| + 1) 2^-51 of the x87 sine.
-      const Extended approx =
-          (static_cast<Extended>(std::sin(static_cast<double>(a))) + 1.0L) * half_range + low;
-      const Extended margin = (fabsl(a) + 1.0L) * 0x1p-51L * h + 2.0L * rounding;
-      placed = Place(kind, approx);
-      decided = placed.distance > margin;
-      placed.distance -= margin;
+    for (std::int64_t i = begin; i < end; ++i) {
+      // A level that was too close to call one period earlier is close again: no estimate.
+      if (!(slack[i - period] > hop)) levels.Compute(i, slack[i - period] <= 0, out, slack.data());
     }
-    if (!decided) placed = Place(kind, ValueAtPhase(a, g));  // too close to call: exact
-    out[i] = placed.level;
-    if (!slack.empty()) slack[i] = static_cast<double>(placed.distance) * kDown;
   }
 }
 
 }  // namespace
+
+Extended GratingPhase(std::int32_t t, std::int32_t period) {
+  // The x87 unit would raise these for the division; they are the only floating-point errors
+  // a phase can produce (|t * pi * 2| stays far below the overflow threshold).
+  if (period == 0) {
+    if (t == 0) throw EInvalidOp();
+    throw EZeroDivide();
+  }
+  const Extended scaled = static_cast<Extended>(t) * kPi;
+  const Extended doubled = scaled * 2.0L;
+  return doubled / static_cast<Extended>(period);
+}
+
+Extended GratingValue(std::int32_t t, const Grating& g) {
+  return ValueAtPhase(GratingPhase(t, g.period), HalfRange(g), static_cast<Extended>(g.low));
+}
+
+std::int32_t LineLevel(std::int32_t t, const Grating& g) {
+  return Wrap32(RoundToEven(GratingValue(t, g)));
+}
+
+std::int32_t HalfLevel(std::int32_t t, const Grating& g) {
+  return Wrap32(TruncTowardZero(GratingValue(t, g) / 2.0L));
+}
 
 void LineLevels(std::int32_t first, std::int32_t last, const Grating& g, std::int32_t* out) {
   Levels(Kind::kLine, first, last, g, out);
