@@ -20,7 +20,7 @@
 #include "window/application_title.h"
 #include "window/close_button.h"
 #include "window/dialog_keys.h"
-#include "window/event_dispatch.h"
+#include "window/run_handler.h"
 #include "window/fonts.h"
 #include "window/image.h"
 #include "window/radio_group.h"

@@ -40,7 +40,7 @@
 #include "figure/raster.h"
 #include "saving/save_commands.h"
 #include "window/error_box.h"
-#include "window/save_dialog.h"
+#include "window/qt_save_dialog.h"
 
 class QAction;
 class QLabel;

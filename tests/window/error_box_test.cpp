@@ -10,7 +10,7 @@
 #include "modal_box.h"
 #include "runtime/errors.h"
 #include "window/error_box.h"
-#include "window/event_dispatch.h"
+#include "window/run_handler.h"
 
 namespace gratings {
 

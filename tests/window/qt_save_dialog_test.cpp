@@ -2,7 +2,7 @@
 // for this test's user are kept in a fresh folder of its own (XDG_CONFIG_HOME), so that the test
 // can see whether the dialog reads or writes any.
 
-#include "window/save_dialog.h"
+#include "window/qt_save_dialog.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>

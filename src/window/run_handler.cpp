@@ -1,4 +1,4 @@
-#include "window/event_dispatch.h"
+#include "window/run_handler.h"
 
 #include <optional>
 #include <string>

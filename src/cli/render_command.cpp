@@ -1,4 +1,4 @@
-#include "render/render_command.h"
+#include "cli/render_command.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -16,7 +16,7 @@
 #include "figure/draw_figure.h"
 #include "figure/figure_params.h"
 #include "figure/raster.h"
-#include "render/png_encoder.h"
+#include "cli/png_encoder.h"
 #include "runtime/error_box_text.h"
 #include "runtime/errors.h"
 #include "runtime/str_to_int.h"

@@ -1,4 +1,4 @@
-#include "render/png_encoder.h"
+#include "cli/png_encoder.h"
 
 #include <QBuffer>
 #include <QByteArray>

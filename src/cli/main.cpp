@@ -5,7 +5,7 @@
 #include <csignal>
 #include <cstdio>
 
-#include "render/render_command.h"
+#include "cli/render_command.h"
 
 int main(int argc, char* argv[]) {
   // A closed pipe on standard output becomes a write error with its message, not a silent

@@ -9,8 +9,8 @@
 // Exit status: 0 the file was written; 1 drawing stopped with an error (nothing written unless
 // --keep-partial) or the file could not be written; 2 a usage error or a text that does not
 // convert (nothing written). The file is written to `out` when the output name is "-".
-#ifndef GRATINGS_RENDER_RENDER_COMMAND_H_
-#define GRATINGS_RENDER_RENDER_COMMAND_H_
+#ifndef GRATINGS_CLI_RENDER_COMMAND_H_
+#define GRATINGS_CLI_RENDER_COMMAND_H_
 
 #include <QStringList>
 
@@ -26,4 +26,4 @@ int RunRenderCommand(const QStringList& arguments, std::FILE* out, std::FILE* er
 
 }  // namespace gratings
 
-#endif  // GRATINGS_RENDER_RENDER_COMMAND_H_
+#endif  // GRATINGS_CLI_RENDER_COMMAND_H_

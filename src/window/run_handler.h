@@ -6,8 +6,8 @@
 // its message (runtime/error_box_text.h). Whatever the handler had already done stays done, and
 // the program goes on. Exceptions of other types are not the program's errors and are not
 // caught.
-#ifndef GRATINGS_WINDOW_EVENT_DISPATCH_H_
-#define GRATINGS_WINDOW_EVENT_DISPATCH_H_
+#ifndef GRATINGS_WINDOW_RUN_HANDLER_H_
+#define GRATINGS_WINDOW_RUN_HANDLER_H_
 
 #include <QString>
 
@@ -20,4 +20,4 @@ void RunHandler(const std::function<void()>& handler,
 
 }  // namespace gratings
 
-#endif  // GRATINGS_WINDOW_EVENT_DISPATCH_H_
+#endif  // GRATINGS_WINDOW_RUN_HANDLER_H_

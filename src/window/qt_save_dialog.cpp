@@ -1,4 +1,4 @@
-#include "window/save_dialog.h"
+#include "window/qt_save_dialog.h"
 
 #include <QByteArray>
 #include <QDialog>

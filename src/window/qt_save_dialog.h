@@ -19,8 +19,8 @@
 //
 // Paths are in the file system's encoding (UTF-8 on Linux). Use on the GUI thread only; the
 // parent, if given, must outlive this object.
-#ifndef GRATINGS_WINDOW_SAVE_DIALOG_H_
-#define GRATINGS_WINDOW_SAVE_DIALOG_H_
+#ifndef GRATINGS_WINDOW_QT_SAVE_DIALOG_H_
+#define GRATINGS_WINDOW_QT_SAVE_DIALOG_H_
 
 #include <string>
 #include <utility>
@@ -51,4 +51,4 @@ class QtSaveDialog final : public SaveDialog {
 
 }  // namespace gratings
 
-#endif  // GRATINGS_WINDOW_SAVE_DIALOG_H_
+#endif  // GRATINGS_WINDOW_QT_SAVE_DIALOG_H_
