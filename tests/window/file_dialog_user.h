@@ -4,7 +4,7 @@
 // Each dialog that opens gets the next answer queued with Then(), in order, or is cancelled
 // when none is left. An answer runs inside the dialog's own event loop once the dialog is the
 // open modal window and its name box has the keyboard focus, as when a user starts typing.
-// What every dialog showed when it opened is recorded. A dialog still open five seconds after
+// What every dialog showed when it opened is recorded. A dialog still open thirty seconds after
 // it was answered is rejected and the user counts as timed out, so that a test that goes wrong
 // fails instead of hanging.
 #ifndef GRATINGS_TESTS_WINDOW_FILE_DIALOG_USER_H_
@@ -74,7 +74,7 @@ class FileDialogUser {
     auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
     if (dialog == nullptr) return;
     if (dialog == answered_) {
-      if (clock_.elapsed() > 5000) {
+      if (clock_.elapsed() > 30000) {
         timed_out_ = true;
         dialog->reject();
       }

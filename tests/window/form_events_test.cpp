@@ -22,7 +22,11 @@ namespace gratings {
 
 namespace {
 
-// Waits for events to settle: long enough for any activation the window system sends.
+// How long a window may take to become active on a busy machine.
+constexpr int kActivationMs = 30000;
+
+// Gives stray events a chance to arrive before a check that something did NOT happen (such as
+// a second redraw). Checks that something did happen wait for it instead.
 void Settle() { QTest::qWait(50); }
 
 TFigureParams WithPattern(std::int32_t pattern) {
@@ -86,8 +90,10 @@ class FormEventsTest : public QObject {
     } else {
       QDialog dialog(&form);
       bool dialog_was_active = false;
-      QTimer::singleShot(100, &dialog, [&] {
-        dialog_was_active = dialog.isActiveWindow() && !form.isActiveWindow();
+      // Inside the dialog's own loop: wait for the window system to activate it, then close it.
+      QTimer::singleShot(0, &dialog, [&] {
+        dialog_was_active = QTest::qWaitFor(
+            [&] { return dialog.isActiveWindow() && !form.isActiveWindow(); }, kActivationMs);
         dialog.accept();
       });
       dialog.exec();
@@ -107,7 +113,11 @@ class FormEventsTest : public QObject {
     Settle();
     bool box_seen = false;
     probe.on_error = [&](QWidget* parent, const QString& caption, const QString& text) {
-      WhenMessageBoxShown([&](QMessageBox* box) { box_seen = box->isActiveWindow() && !form.isActiveWindow(); });
+      WhenMessageBoxShown([&](QMessageBox* box) {
+        // Shown first, activated a moment later by the window system.
+        box_seen = QTest::qWaitFor(
+            [&] { return box->isActiveWindow() && !form.isActiveWindow(); }, kActivationMs);
+      });
       ShowErrorBox(parent, caption, text);
     };
     // A period of 0 stops the drawing with an error after the painter was called.

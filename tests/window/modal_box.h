@@ -1,6 +1,8 @@
 // WhenMessageBoxShown: runs `inspect` on the next application-modal message box as soon as it is
 // shown, then presses its OK button, so that a test can look at a real, blocking box without
-// blocking itself. Fails the box's check (ok stays false) if none appears within the timeout.
+// blocking itself. `inspect` may wait (QTest::qWaitFor) inside the box's own loop. Gives up,
+// leaving the test's check unmet, if no box appears within the timeout (generous: machines are
+// shared and may be slow).
 #ifndef GRATINGS_TESTS_WINDOW_MODAL_BOX_H_
 #define GRATINGS_TESTS_WINDOW_MODAL_BOX_H_
 
@@ -16,7 +18,7 @@
 namespace gratings {
 
 inline void WhenMessageBoxShown(const std::function<void(QMessageBox*)>& inspect,
-                                int timeout_ms = 5000) {
+                                int timeout_ms = 30000) {
   auto* poll = new QTimer(qApp);
   auto clock = std::make_shared<QElapsedTimer>();
   clock->start();

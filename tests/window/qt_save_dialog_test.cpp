@@ -28,7 +28,7 @@ QLineEdit* NameBox(QFileDialog& dialog) { return dialog.findChild<QLineEdit*>("f
 // Runs `action` on the file dialog from inside its event loop, once it is the open modal
 // window and its name box has the keyboard focus, as when a user starts typing (until then the
 // dialog may still put the name of the file selected in its list into the box). If a modal
-// window is still open five seconds later, it is rejected, so that a test that goes wrong
+// window is still open thirty seconds later, it is rejected, so that a test that goes wrong
 // fails instead of hanging.
 class WhenDialogOpens {
  public:
@@ -39,7 +39,7 @@ class WhenDialogOpens {
     // A timer of its own: the poll timer cannot fire again while the action is running, and
     // the action is what may be stuck in a window that should not have opened.
     QObject::connect(&watchdog_, &QTimer::timeout, [this] { RejectOpenWindow(); });
-    watchdog_.start(5000);
+    watchdog_.start(30000);
   }
 
   bool Acted() const { return acted_; }
