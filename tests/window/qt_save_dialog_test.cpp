@@ -304,4 +304,4 @@ int main(int argc, char* argv[]) {
   return QTest::qExec(&test, argc, argv);
 }
 
-#include "save_dialog_test.moc"
+#include "qt_save_dialog_test.moc"
