@@ -24,17 +24,13 @@
 #ifndef GRATINGS_SAVING_ATOMIC_FILE_WRITER_H_
 #define GRATINGS_SAVING_ATOMIC_FILE_WRITER_H_
 
-#include <sys/types.h>
-
-#include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <span>
 #include <string>
 
-namespace gratings {
+#include "saving/file_writer.h"
 
-using WriteFunction = std::function<ssize_t(int fd, const void* data, std::size_t size)>;
+namespace gratings {
 
 void WriteFileAtomically(const std::string& file_name, std::span<const std::uint8_t> content,
                          const WriteFunction& write_fn = {});

@@ -1,7 +1,7 @@
 // SaveToFile: writes the picture to a file as the 750,054-byte BMP of EncodeBmp, whatever the
 // file name's extension.
 //
-// The file is replaced in one step (see atomic_file_writer.h): when saving fails, a previous
+// The file is replaced in one step (see file_writer.h): when saving fails, a previous
 // file of that name keeps its content and no temporary file remains. Throws EFCreateError
 // naming `file_name` exactly as passed when the file cannot be written, and EWriteError when
 // the content could not be stored completely.
