@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "figure/draw_figure.h"
-#include "literal_figure.h"
+#include "figure/testing/literal_figure.h"
 #include "runtime/errors.h"
 
 namespace gratings {
@@ -15,7 +15,7 @@ namespace {
 void BM_RasterFill(benchmark::State& state) {
   auto raster = std::make_unique<Raster>();
   for (auto _ : state) {
-    std::memset(raster->Bytes(), 0x80, Raster::kSize);
+    std::memset(raster->Bytes(), 0x80, Raster::kByteCount);
     benchmark::DoNotOptimize(raster->Bytes());
     benchmark::ClobberMemory();
   }

@@ -6,12 +6,6 @@
 
 namespace gratings {
 
-TCanvas::PixelRef::operator TColor() const {
-  if (!Raster::Contains(x_, y_)) return -1;
-  const Rgb c = canvas_.raster_.Pixel(x_, y_);
-  return static_cast<TColor>(c.red | (c.green << 8) | (c.blue << 16));
-}
-
 void TCanvas::FillCells(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2,
                         TColor color) {
   x1 = std::max<std::int64_t>(x1, 0);
@@ -38,17 +32,7 @@ void TCanvas::FillCells(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::
 void TCanvas::Rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
   if (x2 < x1) std::swap(x1, x2);
   if (y2 < y1) std::swap(y1, y2);
-  if (Pen.Style == psClear) {
-    FillCells(x1, y1, std::int64_t{x2} - 1, std::int64_t{y2} - 1, Brush.Color);
-    return;
-  }
-  FillCells(x1, y1, x2, y2, Brush.Color);
-  if (x2 - std::int64_t{x1} < 1 || y2 - std::int64_t{y1} < 1) return;
-  const std::int64_t right = std::int64_t{x2} - 1, bottom = std::int64_t{y2} - 1;
-  FillCells(x1, y1, x2, std::int64_t{y1} + 1, Pen.Color);     // top
-  FillCells(x1, bottom, x2, y2, Pen.Color);                   // bottom
-  FillCells(x1, y1, std::int64_t{x1} + 1, y2, Pen.Color);     // left
-  FillCells(right, y1, x2, y2, Pen.Color);                    // right
+  FillCells(x1, y1, std::int64_t{x2} - 1, std::int64_t{y2} - 1, Brush.Color);
 }
 
 void TCanvas::LineTo(std::int32_t x, std::int32_t y) {

@@ -1,12 +1,20 @@
-// TCanvas: the drawing operations DrawFigure uses, over a Raster. Coordinates are 32-bit and
-// may lie anywhere; painting outside the 500 x 500 picture has no effect, and no operation's
-// cost depends on how far outside its coordinates lie.
+// TCanvas: the drawing surface of the picture, over a Raster, with the pen, brush and
+// painting operations of the figure's literal loops. Coordinates are 32-bit and may lie
+// anywhere; painting outside the 500 x 500 picture has no effect, and no operation's cost
+// depends on how far outside its coordinates lie.
+//
+// What uses it: DrawFigure receives the picture as a canvas but paints the raster directly
+// (raster()), through its own row kernels; from the canvas itself it takes only the brush and
+// Rectangle, for a figure without a grating. The line operations (Pixels, MoveTo, LineTo)
+// serve the literal reference of the figure's loops (figure/testing/literal_figure.h), which
+// paints one pixel or one line per call exactly as those loops do, and tests that paint
+// probe patterns.
 //
 //   Pen.Style / Pen.Color   style and colour of later LineTo calls (solid pen: one pixel wide)
 //   Brush.Color             fill colour of later Rectangle calls (the brush is solid)
-//   Rectangle(x1,y1,x2,y2)  clear pen: fills x1..x2-2, y1..y2-2 with the brush, no outline;
-//                           solid pen: fills x1..x2-1, y1..y2-1 with the brush and draws the
-//                           one-pixel border of that area in the pen colour
+//   Rectangle(x1,y1,x2,y2)  fills x1..x2-2, y1..y2-2 with the brush, with no outline: the
+//                           rectangle of a clear pen, the only one the figure draws (the pen
+//                           is not consulted)
 //   Pixels(x, y) = c        sets one pixel
 //   MoveTo(x, y)            sets the current position, paints nothing
 //   LineTo(x, y)            with a solid pen, paints from the current position up to but not
@@ -48,29 +56,23 @@ class TCanvas {
   }
   void LineTo(std::int32_t x, std::int32_t y);
 
-  // Pixels(x, y) = color;  reading gives the colour value of a pixel inside the picture, -1
-  // outside it.
+  // Pixels(x, y) = color sets one pixel; outside the picture it does nothing.
   class PixelRef {
    public:
     PixelRef& operator=(TColor color) {
-      if (Raster::Contains(x_, y_)) canvas_.raster_.SetPixel(x_, y_, ColorToRgb(color));
+      if (Raster::Contains(x_, y_)) raster_.SetPixel(x_, y_, ColorToRgb(color));
       return *this;
     }
-    operator TColor() const;
 
    private:
     friend class TCanvas;
-    PixelRef(TCanvas& canvas, std::int32_t x, std::int32_t y) : canvas_(canvas), x_(x), y_(y) {}
-    TCanvas& canvas_;
+    PixelRef(Raster& raster, std::int32_t x, std::int32_t y) : raster_(raster), x_(x), y_(y) {}
+    Raster& raster_;
     std::int32_t x_, y_;
   };
-  PixelRef Pixels(std::int32_t x, std::int32_t y) { return PixelRef(*this, x, y); }
-
-  std::int32_t PenX() const { return pen_x_; }
-  std::int32_t PenY() const { return pen_y_; }
+  PixelRef Pixels(std::int32_t x, std::int32_t y) { return PixelRef(raster_, x, y); }
 
   Raster& raster() { return raster_; }
-  const Raster& raster() const { return raster_; }
 
  private:
   // Fills the cells x1..x2-1, y1..y2-1 (empty when x2 <= x1 or y2 <= y1), clipped.

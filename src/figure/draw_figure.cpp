@@ -5,8 +5,8 @@
 //               d = sqrt((x-250)^2 + (y-250)^2); if r < d: pixel = level(x) + level(y)
 //               if r >= 0: for x, y in 250-r .. 250+r: the same with the inset grating where d <= r
 //   vertical:   for x in 0..500: column x, rows 0..499, in the surround line level of x
-//               if r >= 0: for x in 250-r .. 250+r: D = round(sqrt(r*r - (x-250)^2)), then the
-//               inset line level of x, painted on rows 250-D .. 249+D
+//               if r >= 0: for x in 250-r .. 250+r: the line's reach D = round(sqrt(r*r -
+//               (x-250)^2)), then the inset line level of x, painted on rows 250-D .. 249+D
 //   horizontal: the vertical pattern with x and y exchanged
 //
 // with every integer step wrapped to 32 bits (the inset loops run only while 250-r <= 250+r
@@ -15,9 +15,9 @@
 //
 // The literal loops visit up to (2r+1)^2 positions; this code does not. It first works out
 // what those loops would paint inside the picture and where they would stop with an error,
-// computing each level once per coordinate, then paints the final picture row by row, then
-// throws the error, if any. Where the loops leave the picture, the only thing that can still
-// happen is an error:
+// computing each level once per coordinate, then paints the final picture row by row (with the
+// kernels of row_kernels.h), then throws the error, if any. Where the loops leave the picture,
+// the only thing that can still happen is an error:
 //
 //  * A period of 0 raises at the first coordinate of its loop (0/0 there is EInvalidOp, any
 //    other t/0 EZeroDivide): the surround's at (0, 0) before any grating pixel, the inset's at
@@ -48,14 +48,17 @@
 
 #include "figure/extended.h"
 #include "figure/grating_levels.h"
+#include "figure/row_kernels.h"
+#include "figure/wrap32.h"
 #include "runtime/errors.h"
 
 namespace gratings {
 namespace {
 
-constexpr int kSize = Raster::kWidth;  // the picture is square
+// Coordinates 0 .. kSide - 1 along either axis (the picture is square), centre 250.
+constexpr int kSide = Raster::kWidth;
 constexpr std::int32_t kCentre = 250;
-static_assert(Raster::kWidth == Raster::kHeight);
+static_assert(Raster::kWidth == Raster::kHeight && kCentre * 2 == kSide);
 
 // The coordinate range [lo, hi] of the inset loops, or nothing when they do not run.
 struct LoopRange {
@@ -76,145 +79,17 @@ std::int64_t ISqrt(std::int64_t v) {
   return s;
 }
 
-// Pixels x0 .. x1-1 of a row in one colour: a 48-byte pattern (16 pixels) stored repeatedly.
-void FillSolid(std::uint8_t* row, int x0, int x1, TColor color) {
-  if (x1 <= x0) return;
-  const Rgb c = ColorToRgb(color);
-  std::uint8_t pattern[48];
-  for (int i = 0; i < 48; i += 3) {
-    pattern[i] = c.blue;
-    pattern[i + 1] = c.green;
-    pattern[i + 2] = c.red;
-  }
-  std::uint8_t* p = row + x0 * 3;
-  std::size_t left = std::size_t(x1 - x0) * 3;
-  for (; left >= 48; left -= 48, p += 48) std::memcpy(p, pattern, 48);
-  std::memcpy(p, pattern, left);
-}
-
-// Pixels x0 .. x1-1 of a row in the colours of levels[x] + c. Each pixel is stored as four
-// bytes, blue-green-red and a spare that the next pixel overwrites; the last one as three.
-void FillLevelSum(std::uint8_t* row, const std::int32_t* levels, std::int32_t c, int x0, int x1) {
-  if (x1 <= x0) return;
-  auto bgr = [&](int x) {
-    const std::uint32_t v = (std::uint32_t(levels[x]) + std::uint32_t(c)) * 65793u;
-    return __builtin_bswap32(v) >> 8;  // bytes: blue (bits 16-23), green, red (bits 0-7)
-  };
-  for (int x = x0; x < x1 - 1; ++x) {
-    const std::uint32_t w = bgr(x);
-    std::memcpy(row + x * 3, &w, 4);
-  }
-  const std::uint32_t w = bgr(x1 - 1);
-  std::memcpy(row + (x1 - 1) * 3, &w, 3);
-}
-
-// Level rows for one grating: the pixels of levels[x] + c for x in [x0, x1). When every sum is
-// a grey level 0-255 the row is the grey row of the levels themselves with c added to every
-// byte, which is much cheaper than working out each colour.
-class LevelRows {
- public:
-  LevelRows(const std::array<std::int32_t, kSize>& levels, int x0, int x1)
-      : levels_(levels), x0_(x0), x1_(x1) {
-    if (x0 >= x1) return;
-    lowest_ = *std::min_element(levels.data() + x0, levels.data() + x1);
-    highest_ = *std::max_element(levels.data() + x0, levels.data() + x1);
-    if (lowest_ < 0 || highest_ > 255) return;
-    for (int x = x0; x < x1; ++x) {
-      std::memset(&grey_[x * 3], levels[x], 3);
-    }
-  }
-
-  void Fill(std::uint8_t* row, std::int32_t c) const {
-    if (x0_ >= x1_) return;
-    if (highest_ <= 255 && lowest_ >= 0 && c >= 0 && std::int64_t{highest_} + c <= 255) {
-      // No byte can carry into the next (c >= 0 and every sum is at most 255): add c to eight
-      // bytes at once.
-      const std::uint64_t add = std::uint64_t(std::uint8_t(c)) * 0x0101010101010101u;
-      int i = x0_ * 3;
-      for (; i + 8 <= x1_ * 3; i += 8) {
-        std::uint64_t w;
-        std::memcpy(&w, &grey_[i], 8);
-        w += add;
-        std::memcpy(row + i, &w, 8);
-      }
-      for (; i < x1_ * 3; ++i) row[i] = std::uint8_t(grey_[i] + c);
-    } else {
-      FillLevelSum(row, levels_.data(), c, x0_, x1_);
-    }
-  }
-
- private:
-  const std::array<std::int32_t, kSize>& levels_;
-  int x0_, x1_;
-  std::int32_t lowest_ = 0, highest_ = -1;
-  std::array<std::uint8_t, Raster::kRowBytes> grey_;
-};
-
-// Copies row `from` into rows from+1 .. to-1, in blocks that double in size (large copies run
-// at the speed of a plain fill).
-void RepeatRow(Raster& raster, int from, int to) {
-  std::uint8_t* base = raster.Row(from);
-  const std::size_t total = std::size_t(to - from) * Raster::kRowBytes;
-  for (std::size_t done = Raster::kRowBytes; done < total; done *= 2)
-    std::memcpy(base + done, base, std::min(done, total - done));
-}
-
-void FillRaster(Raster& raster, TColor color) {
-  FillSolid(raster.Row(0), 0, kSize, color);
-  RepeatRow(raster, 0, kSize);
-}
-
-// Paints every row y with paint(y, row), except that a row whose key equals the key of the
-// row one period above is copied from it: such rows are gathered into blocks of at most one
-// period and copied at once. Rows of equal key must be painted alike.
-template <typename PaintRow>
-void PaintRows(Raster& raster, const std::array<std::int32_t, kSize>& key, std::int64_t period,
-               PaintRow paint) {
-  const int p = period >= 1 && period < kSize ? int(period) : kSize;
-  int run = -1;  // first row of the pending block of copies
-  auto flush = [&](int end) {
-    for (int a = run; a < end; a += p) {
-      const int b = std::min(a + p, end);
-      std::memcpy(raster.Row(a), raster.Row(a - p), std::size_t(b - a) * Raster::kRowBytes);
-    }
-    run = -1;
-  };
-  for (int y = 0; y < kSize; ++y) {
-    if (y >= p && key[y] == key[y - p]) {
-      if (run < 0) run = y;
-      continue;
-    }
-    if (run >= 0) flush(y);
-    paint(y, raster.Row(y));
-  }
-  if (run >= 0) flush(kSize);
-}
-
 std::int64_t AbsPeriod(std::int32_t period) { return period < 0 ? -std::int64_t{period} : period; }
-
-// For each row, the first row with the same level: rows of equal level are painted alike.
-std::array<std::int16_t, kSize> FirstRowsWithSameLevel(const std::array<std::int32_t, kSize>& level) {
-  constexpr int kSlots = 1024;  // open addressing, at most half full
-  std::array<std::int16_t, kSlots> slot;
-  slot.fill(-1);
-  std::array<std::int16_t, kSize> first;
-  for (int y = 0; y < kSize; ++y) {
-    std::uint32_t h = (std::uint32_t(level[y]) * 2654435761u) >> 22;
-    while (slot[h] >= 0 && level[slot[h]] != level[y]) h = (h + 1) % kSlots;
-    if (slot[h] < 0) slot[h] = std::int16_t(y);
-    first[y] = slot[h];
-  }
-  return first;
-}
 
 // ---- vertical and horizontal ---------------------------------------------------------------
 
 // What the line loops leave inside the picture. Coordinates are along the grating's axis.
 struct LinePlan {
-  std::array<std::int32_t, kSize> surround{};  // level of each column (row) of the surround
-  int first = 0, last = -1;                    // inset coordinates painted, inside the picture
-  std::array<std::int32_t, kSize> inset{};     // inset level of each of those
-  std::array<std::int32_t, kSize> half{};      // D of each of those
+  LevelArray surround{};     // level of each column (row) of the surround
+  int first = 0, last = -1;  // inset coordinates painted, inside the picture
+  LevelArray inset{};        // inset level of each of those
+  // The reach D of each of those: the line at coordinate t covers 250 - D .. 249 + D across.
+  std::array<std::int32_t, kSide> reach{};
 };
 
 // Fills plan.first .. plan.last and their levels; returns the error that stops the inset loop.
@@ -236,29 +111,29 @@ std::exception_ptr PlanLineInset(const TFigureParams& p, LinePlan& plan) {
     error = std::make_exception_ptr(EInvalidOp());
   }
   plan.first = static_cast<int>(std::max<std::int64_t>(range->lo, 0));
-  plan.last = static_cast<int>(std::min<std::int64_t>(end - 1, kSize - 1));
+  plan.last = static_cast<int>(std::min<std::int64_t>(end - 1, kSide - 1));
   if (plan.first > plan.last) return error;
   const std::int32_t rr = WrapMul(r, r);
   for (int t = plan.first; t <= plan.last; ++t) {
     const std::int32_t k = t - kCentre;
     const int mirror = kCentre - k;  // same k * k, already computed when left of the centre
     if (k > 0 && mirror >= plan.first) {
-      plan.half[t] = plan.half[mirror];
+      plan.reach[t] = plan.reach[mirror];
       continue;
     }
     const std::int32_t under_root = WrapSub(rr, k * k);  // non-negative before `end`
-    plan.half[t] = Wrap32(RoundToEven(ExtendedSqrt(static_cast<Extended>(under_root))));
+    plan.reach[t] = Wrap32(RoundToEven(ExtendedSqrt(static_cast<Extended>(under_root))));
   }
   // The end coordinates 250 -+ r have D = 0 and paint nothing: their levels are not needed.
-  const int from = plan.half[plan.first] == 0 ? plan.first + 1 : plan.first;
-  const int to = plan.half[plan.last] == 0 ? plan.last - 1 : plan.last;
+  const int from = plan.reach[plan.first] == 0 ? plan.first + 1 : plan.first;
+  const int to = plan.reach[plan.last] == 0 ? plan.last - 1 : plan.last;
   LineLevels(from, to, inset, &plan.inset[from]);
   return error;
 }
 
 void PaintVertical(Raster& raster, const LinePlan& plan) {
   std::array<std::uint8_t, Raster::kRowBytes> surround_row, inset_row;
-  FillLevelSum(surround_row.data(), plan.surround.data(), 0, 0, kSize);
+  FillLevelSum(surround_row.data(), plan.surround.data(), 0, 0, kSide);
   FillLevelSum(inset_row.data(), plan.inset.data(), 0, plan.first, plan.last + 1);
   // Column x covers row y when 250 - D <= y <= 249 + D, that is D >= need(y) with
   // need(y) = max(250 - y, y - 249), which is the same for rows y and 499 - y. D never grows
@@ -272,17 +147,17 @@ void PaintVertical(Raster& raster, const LinePlan& plan) {
   int left = peak + 1, right = peak;
   for (int need = kCentre; need >= 1; --need) {
     if (plan.first <= plan.last) {
-      if (left > right && plan.half[peak] >= need) left = right = peak;
+      if (left > right && plan.reach[peak] >= need) left = right = peak;
       if (left <= right) {
-        while (left > plan.first && plan.half[left - 1] >= need) --left;
-        while (right < plan.last && plan.half[right + 1] >= need) ++right;
+        while (left > plan.first && plan.reach[left - 1] >= need) --left;
+        while (right < plan.last && plan.reach[right + 1] >= need) ++right;
       }
     }
     runs[need] = {left, right};
   }
   std::memcpy(raster.Row(0), surround_row.data(), Raster::kRowBytes);
-  RepeatRow(raster, 0, kSize);
-  for (int y = 0; y < kSize; ++y) {
+  RepeatRow(raster, 0, kSide);
+  for (int y = 0; y < kSide; ++y) {
     const Run run = runs[std::max(kCentre - y, y - (kCentre - 1))];
     if (run.left <= run.right)
       std::memcpy(raster.Row(y) + run.left * 3, inset_row.data() + run.left * 3,
@@ -292,7 +167,7 @@ void PaintVertical(Raster& raster, const LinePlan& plan) {
 
 void PaintHorizontal(Raster& raster, const LinePlan& plan, std::int64_t surround_period) {
   PaintRows(raster, plan.surround, surround_period, [&](int y, std::uint8_t* row) {
-    FillSolid(row, 0, kSize, GreyColor(plan.surround[y]));
+    FillSolid(row, 0, kSide, GreyColor(plan.surround[y]));
   });
   // Inset segments, copied from solid rows of their colour; the few most recent colours are
   // kept (an inset grating seldom has more distinct levels than its period).
@@ -303,16 +178,16 @@ void PaintHorizontal(Raster& raster, const LinePlan& plan, std::int64_t surround
   std::array<Solid, 8> solids;
   int used = 0, next = 0;
   for (int y = plan.first; y <= plan.last; ++y) {
-    const std::int64_t d = plan.half[y];
+    const std::int64_t d = plan.reach[y];
     const int x0 = static_cast<int>(std::max<std::int64_t>(kCentre - d, 0));
-    const int x1 = static_cast<int>(std::min<std::int64_t>(kCentre + d, kSize));  // exclusive
+    const int x1 = static_cast<int>(std::min<std::int64_t>(kCentre + d, kSide));  // exclusive
     if (x0 >= x1) continue;
     int i = 0;
     while (i < used && solids[i].level != plan.inset[y]) ++i;
     if (i == used) {
       i = used < int(solids.size()) ? used++ : (next++ % int(solids.size()));
       solids[i].level = plan.inset[y];
-      FillSolid(solids[i].row.data(), 0, kSize, GreyColor(plan.inset[y]));
+      FillSolid(solids[i].row.data(), 0, kSide, GreyColor(plan.inset[y]));
     }
     std::memcpy(raster.Row(y) + x0 * 3, solids[i].row.data() + x0 * 3, std::size_t(x1 - x0) * 3);
   }
@@ -322,7 +197,7 @@ void DrawLines(Raster& raster, const TFigureParams& p, bool vertical) {
   LinePlan plan;
   const Grating surround{p.SurroundLow, p.SurroundHigh, p.SurroundPeriod};
   try {
-    LineLevels(0, kSize - 1, surround, plan.surround.data());
+    LineLevels(0, kSide - 1, surround, plan.surround.data());
   } catch (const Exception&) {
     FillRaster(raster, GreyColor(p.Background));
     throw;
@@ -338,9 +213,9 @@ void DrawLines(Raster& raster, const TFigureParams& p, bool vertical) {
 void DrawPlaid(Raster& raster, const TFigureParams& p) {
   const std::int32_t r = p.Radius;
   const Grating surround{p.SurroundLow, p.SurroundHigh, p.SurroundPeriod};
-  std::array<std::int32_t, kSize> surround_half{};
+  LevelArray surround_levels{};  // half levels
   try {
-    HalfLevels(0, kSize - 1, surround, surround_half.data());
+    HalfLevels(0, kSide - 1, surround, surround_levels.data());
   } catch (const Exception&) {
     FillRaster(raster, GreyColor(p.Background));
     throw;
@@ -349,7 +224,7 @@ void DrawPlaid(Raster& raster, const TFigureParams& p) {
   // The inset's levels, for the coordinates inside the picture, unless its loop stops first.
   std::exception_ptr error;
   bool inset_painted = false;
-  std::array<std::int32_t, kSize> inset_half{};
+  LevelArray inset_levels{};  // half levels
   int inset_first = 0, inset_last = -1;  // inset coordinates inside the picture
   if (const auto range = InsetLoopRange(r)) {
     const Grating inset{p.InsetLow, p.InsetHigh, p.InsetPeriod};
@@ -357,8 +232,8 @@ void DrawPlaid(Raster& raster, const TFigureParams& p) {
       if (inset.period == 0) GratingPhase(range->lo, 0);
       if (r >= 32768) throw EInvalidOp();
       inset_first = std::max(range->lo, 0);
-      inset_last = std::min(range->hi, kSize - 1);
-      HalfLevels(inset_first, inset_last, inset, &inset_half[inset_first]);
+      inset_last = std::min(range->hi, kSide - 1);
+      HalfLevels(inset_first, inset_last, inset, &inset_levels[inset_first]);
       inset_painted = true;
     } catch (const Exception&) {
       error = std::current_exception();
@@ -366,16 +241,16 @@ void DrawPlaid(Raster& raster, const TFigureParams& p) {
   }
 
   // First the surround level everywhere, each distinct row computed once.
-  const LevelRows surround_rows(surround_half, 0, kSize);
-  PaintRows(raster, surround_half, AbsPeriod(p.SurroundPeriod), [&](int y, std::uint8_t* row) {
-    surround_rows.Fill(row, surround_half[y]);
+  const LevelRows surround_rows(surround_levels, 0, kSide);
+  PaintRows(raster, surround_levels, AbsPeriod(p.SurroundPeriod), [&](int y, std::uint8_t* row) {
+    surround_rows.Fill(row, surround_levels[y]);
   });
   // Then the disk (d <= r, that is dx^2 + dy^2 <= r^2, which the surround does not paint):
   // the inset, or the background where the inset loop stopped before painting.
-  const auto same_inset = FirstRowsWithSameLevel(inset_half);
-  const LevelRows inset_level_rows(inset_half, inset_first, inset_last + 1);
+  const auto same_inset = FirstRowsWithSameLevel(inset_levels);
+  const LevelRows inset_level_rows(inset_levels, inset_first, inset_last + 1);
   std::vector<std::uint8_t> inset_rows;  // inset rows, one per distinct level
-  std::array<std::size_t, kSize> inset_row_at;  // by first row of equal level
+  std::array<std::size_t, kSide> inset_row_at;  // by first row of equal level
   inset_row_at.fill(SIZE_MAX);
   if (inset_painted) {
     const auto distinct = std::count_if(same_inset.begin(), same_inset.end(),
@@ -383,14 +258,14 @@ void DrawPlaid(Raster& raster, const TFigureParams& p) {
     inset_rows.reserve(std::size_t(distinct) * Raster::kRowBytes);
   }
   std::array<std::uint8_t, Raster::kRowBytes> background_row;
-  if (!inset_painted) FillSolid(background_row.data(), 0, kSize, GreyColor(p.Background));
+  if (!inset_painted) FillSolid(background_row.data(), 0, kSide, GreyColor(p.Background));
   const std::int64_t r2 = std::int64_t{r} * r;
-  for (int y = 0; y < kSize; ++y) {
+  for (int y = 0; y < kSide; ++y) {
     const std::int64_t dy = y - kCentre;
     if (r < 0 || dy * dy > r2) continue;
     const std::int64_t e = ISqrt(r2 - dy * dy);
     const int x0 = static_cast<int>(std::max<std::int64_t>(kCentre - e, 0));
-    const int x1 = static_cast<int>(std::min<std::int64_t>(kCentre + e, kSize - 1)) + 1;
+    const int x1 = static_cast<int>(std::min<std::int64_t>(kCentre + e, kSide - 1)) + 1;
     std::uint8_t* row = raster.Row(y);
     if (!inset_painted) {
       std::memcpy(row + x0 * 3, background_row.data() + x0 * 3, std::size_t(x1 - x0) * 3);
@@ -400,7 +275,7 @@ void DrawPlaid(Raster& raster, const TFigureParams& p) {
     if (inset_row_at[first_row] == SIZE_MAX) {  // all inset columns, for every row of this level
       inset_row_at[first_row] = inset_rows.size();
       inset_rows.resize(inset_rows.size() + Raster::kRowBytes);
-      inset_level_rows.Fill(&inset_rows[inset_row_at[first_row]], inset_half[y]);
+      inset_level_rows.Fill(&inset_rows[inset_row_at[first_row]], inset_levels[y]);
     }
     // The disk's span [x0, x1) lies within the inset columns: |x - 250| <= e <= r.
     const std::uint8_t* src = &inset_rows[inset_row_at[first_row]];
@@ -427,7 +302,7 @@ void DrawFigure(TCanvas& canvas, const TFigureParams& params) {
       DrawLines(raster, params, /*vertical=*/false);
       break;
     default:  // no grating: the background alone
-      canvas.Rectangle(0, 0, kSize + 1, kSize + 1);
+      canvas.Rectangle(0, 0, kSide + 1, kSide + 1);
       break;
   }
   canvas.Pen.Style = psSolid;

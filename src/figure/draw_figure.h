@@ -1,4 +1,4 @@
-// DrawFigure: paints one grating figure onto a canvas.
+// DrawFigure: paints one grating figure onto a canvas's picture.
 //
 // Fills the picture with the background grey, paints the surround grating over the whole
 // picture, then the inset grating inside the disk of radius params.Radius centred on
@@ -10,6 +10,10 @@
 // of a negative wrapped value stops the drawing part-way; what was painted until then stays
 // in the raster. The caller's x87 control and status words are restored on return or throw.
 // The canvas's pen and brush are left in an unspecified state.
+//
+// The canvas is the picture's drawing surface, as the window's image hands it out; DrawFigure
+// paints its raster directly, row by row (figure/row_kernels.h), and not through the canvas's
+// pixel and line operations, which serve the literal reference of the loops.
 #ifndef GRATINGS_FIGURE_DRAW_FIGURE_H_
 #define GRATINGS_FIGURE_DRAW_FIGURE_H_
 

@@ -1,14 +1,14 @@
 // Extended-precision arithmetic of the figure: the x87 80-bit format (64-bit significand),
 // each operation rounded to nearest with ties to even.
 //
-// On x86-64 `long double` is that format; Sin uses the processor's own sine instruction, whose
+// On x86-64 `long double` is that format; ExtendedSin uses the processor's own sine instruction, whose
 // last bits decide the halfway grey levels of the figure. Elsewhere the C library's sinl is
 // used instead (a few halfway levels may then differ by one).
 //
 // X87Scope sets the control word these functions rely on (64-bit precision, round to nearest,
 // exceptions masked) for its lifetime and restores the caller's control and status words when
 // it ends, so nothing the caller did to the unit can change a result, and nothing done here
-// leaks out.
+// leaks out. The figure's 32-bit integer steps wrap with the helpers of figure/wrap32.h.
 #ifndef GRATINGS_FIGURE_EXTENDED_H_
 #define GRATINGS_FIGURE_EXTENDED_H_
 
@@ -22,7 +22,6 @@ using Extended = long double;
 // The extended constant nearest to pi. On x86-64 its ten bytes, least significant first, are
 // 35 C2 68 21 A2 DA 0F C9 00 40.
 Extended ExtendedPi();
-std::array<std::uint8_t, 10> ExtendedBytes(Extended value);
 
 Extended ExtendedSin(Extended x);  // the x87 sine instruction on x86-64
 Extended ExtendedSqrt(Extended x);  // x must not be negative
@@ -30,20 +29,6 @@ Extended ExtendedSqrt(Extended x);  // x must not be negative
 // Rounding to a 64-bit integer: ties to even, and towards zero. |x| must be below 2^63.
 std::int64_t RoundToEven(Extended x);
 std::int64_t TruncTowardZero(Extended x);
-
-// 32-bit two's-complement wrap-around, without undefined behaviour.
-constexpr std::int32_t Wrap32(std::int64_t v) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(v)));
-}
-constexpr std::int32_t WrapAdd(std::int32_t a, std::int32_t b) {
-  return Wrap32(std::int64_t{a} + b);
-}
-constexpr std::int32_t WrapSub(std::int32_t a, std::int32_t b) {
-  return Wrap32(std::int64_t{a} - b);
-}
-constexpr std::int32_t WrapMul(std::int32_t a, std::int32_t b) {
-  return Wrap32(std::int64_t{a} * b);
-}
 
 class X87Scope {
  public:
@@ -59,7 +44,14 @@ class X87Scope {
   alignas(16) std::array<std::uint8_t, 28> saved_env_{};
 };
 
-// The x87 control word currently in force (0 where there is no x87 unit).
+// End of public API. Test-only functions follow: they let tests look at an extended value's
+// bytes and at the unit's control word, and are called by nothing else.
+
+// The ten bytes of an extended value, least significant first (as many as the format has).
+std::array<std::uint8_t, 10> ExtendedBytes(Extended value);
+
+// The x87 control word currently in force (0 where there is no x87 unit); setting it also
+// clears the pending exception flags.
 std::uint16_t CurrentX87ControlWord();
 void SetX87ControlWord(std::uint16_t control_word);
 

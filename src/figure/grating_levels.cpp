@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "figure/wrap32.h"
 #include "runtime/errors.h"
 
 namespace gratings {
@@ -11,16 +12,16 @@ namespace {
 
 const Extended kPi = ExtendedPi();
 
-// The extended half range (High - Low) / 2 of a grating.
-Extended HalfRange(const Grating& g) {
+// The amplitude of a grating's sine, (High - Low) / 2 in extended arithmetic.
+Extended Amplitude(const Grating& g) {
   return static_cast<Extended>(WrapSub(g.high, g.low)) / 2.0L;
 }
 
-// The grating value for an already computed phase: (sin(phase) + 1) * half_range + low.
-Extended ValueAtPhase(Extended phase, Extended half_range, Extended low) {
+// The grating value for an already computed phase: (sin(phase) + 1) * amplitude + low.
+Extended ValueAtPhase(Extended phase, Extended amplitude, Extended low) {
   const Extended s = ExtendedSin(phase);
   const Extended lifted = s + 1.0L;
-  const Extended scaled = lifted * half_range;
+  const Extended scaled = lifted * amplitude;
   return scaled + low;
 }
 
@@ -39,9 +40,9 @@ Placed Place(Kind kind, Extended v) {
     const std::int64_t nearest = RoundToEven(v);  // changes at nearest +- 0.5
     return {Wrap32(nearest), 0.5L - fabsl(v - static_cast<Extended>(nearest))};
   }
-  const Extended half = v / 2.0L;
-  const std::int64_t nearest = RoundToEven(half);  // trunc(half) changes there
-  return {Wrap32(TruncTowardZero(half)), 2.0L * fabsl(half - static_cast<Extended>(nearest))};
+  const Extended halved = v / 2.0L;
+  const std::int64_t nearest = RoundToEven(halved);  // trunc(halved) changes there
+  return {Wrap32(TruncTowardZero(halved)), 2.0L * fabsl(halved - static_cast<Extended>(nearest))};
 }
 
 // Whether the value at t lies exactly on a level boundary in real arithmetic: when the phase
@@ -75,16 +76,16 @@ class LevelComputer {
       : kind_(kind),
         first_(first),
         g_(g),
-        half_range_(HalfRange(g)),
+        amplitude_(Amplitude(g)),
         low_(static_cast<Extended>(g.low)),
-        h_(fabsl(half_range_)),
+        h_(fabsl(amplitude_)),
         // Rounding of the value's evaluation, a few units in the last place of its terms,
         // generously.
         rounding_((2.0L * h_ + fabsl(low_) + 2.0L) * 0x1p-58L) {
     // One period earlier the phase was a - 2 pi (to within the extended pi and the rounding of
     // both phases), so the exact values differ by at most the sine's errors there and here
     // (the x87 sine reduces with a 66-bit pi: within |a| 2^-64 + 2^-62), all under
-    // (|a| + 1) 2^-59, times the half range, plus the rounding of both evaluations. One bound
+    // (|a| + 1) 2^-59, times the amplitude, plus the rounding of both evaluations. One bound
     // serves the whole range: |a| <= max|t| * 2 pi / |period|.
     const std::int64_t period = g.period < 0 ? -std::int64_t{g.period} : g.period;
     const double max_abs_t = std::max(std::fabs(double(first)), std::fabs(double(last)));
@@ -104,13 +105,13 @@ class LevelComputer {
       // A double-precision sine lies within (|a| + 1) 2^-52 of the true sine of a (the phase's
       // own rounding to double plus the sine's), and so within (|a| + 1) 2^-51 of the x87 sine.
       const Extended approx =
-          (static_cast<Extended>(std::sin(static_cast<double>(a))) + 1.0L) * half_range_ + low_;
+          (static_cast<Extended>(std::sin(static_cast<double>(a))) + 1.0L) * amplitude_ + low_;
       const Extended margin = (fabsl(a) + 1.0L) * 0x1p-51L * h_ + 2.0L * rounding_;
       placed = Place(kind_, approx);
       decided = placed.distance > margin;
       placed.distance -= margin;
     }
-    if (!decided) placed = Place(kind_, ValueAtPhase(a, half_range_, low_));  // exact
+    if (!decided) placed = Place(kind_, ValueAtPhase(a, amplitude_, low_));  // exact
     out[i] = placed.level;
     if (slack) slack[i] = static_cast<double>(placed.distance) * kDown;
   }
@@ -123,7 +124,7 @@ class LevelComputer {
   Kind kind_;
   std::int32_t first_;
   Grating g_;
-  Extended half_range_, low_, h_, rounding_;
+  Extended amplitude_, low_, h_, rounding_;
   double hop_;
 };
 
@@ -171,7 +172,7 @@ Extended GratingPhase(std::int32_t t, std::int32_t period) {
 }
 
 Extended GratingValue(std::int32_t t, const Grating& g) {
-  return ValueAtPhase(GratingPhase(t, g.period), HalfRange(g), static_cast<Extended>(g.low));
+  return ValueAtPhase(GratingPhase(t, g.period), Amplitude(g), static_cast<Extended>(g.low));
 }
 
 std::int32_t LineLevel(std::int32_t t, const Grating& g) {

@@ -2,9 +2,11 @@
 // grating with ends Low and High and period P, in extended arithmetic, each step in this order:
 //
 //   phase  A = ((t * pi) * 2) / P          throws EInvalidOp for 0/0, EZeroDivide for x/0
-//   value  V = (sin(A) + 1) * ((High - Low) / 2) + Low      (High - Low wrapped to 32 bits)
+//   value  V = (sin(A) + 1) * ((High - Low) / 2) + Low      (High - Low wrapped to 32 bits;
+//                                                             (High - Low) / 2 is the amplitude)
 //   line level  round(V), ties to even;   half level  trunc(V / 2)
 //
+// The line patterns paint line levels; the plaid paints the sum of the half levels of x and y.
 // Both levels are 64-bit results used as wrapped 32-bit values.
 #ifndef GRATINGS_FIGURE_GRATING_LEVELS_H_
 #define GRATINGS_FIGURE_GRATING_LEVELS_H_

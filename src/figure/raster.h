@@ -38,7 +38,7 @@ class Raster {
   static constexpr int kHeight = 500;
   static constexpr int kBytesPerPixel = 3;
   static constexpr int kRowBytes = kWidth * kBytesPerPixel;  // 1500, a multiple of 4
-  static constexpr std::size_t kSize = std::size_t{kRowBytes} * kHeight;
+  static constexpr std::size_t kByteCount = std::size_t{kRowBytes} * kHeight;  // 750,000
 
   Raster() { bytes_.fill(0xFF); }
 
@@ -72,7 +72,7 @@ class Raster {
     return std::size_t(y) * kRowBytes + std::size_t(x) * kBytesPerPixel;
   }
 
-  std::array<std::uint8_t, kSize> bytes_;
+  std::array<std::uint8_t, kByteCount> bytes_;
 };
 
 }  // namespace gratings

@@ -37,7 +37,7 @@ std::vector<std::uint8_t> EncodeBmp(const Raster& raster) {
   Put16(h + 26, 1);                                         // biPlanes
   Put16(h + 28, 24);                                        // biBitCount
   Put32(h + 30, 0);                                         // biCompression: BI_RGB
-  Put32(h + 34, static_cast<std::uint32_t>(Raster::kSize));  // biSizeImage
+  Put32(h + 34, static_cast<std::uint32_t>(Raster::kByteCount));  // biSizeImage
   // biXPelsPerMeter, biYPelsPerMeter, biClrUsed, biClrImportant stay 0.
 
   // Pixel array: bottom row first. The raster already holds blue-green-red bytes.

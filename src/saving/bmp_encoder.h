@@ -18,7 +18,7 @@
 namespace gratings {
 
 inline constexpr std::size_t kBmpHeaderSize = 54;
-inline constexpr std::size_t kBmpFileSize = kBmpHeaderSize + Raster::kSize;  // 750,054
+inline constexpr std::size_t kBmpFileSize = kBmpHeaderSize + Raster::kByteCount;  // 750,054
 
 std::vector<std::uint8_t> EncodeBmp(const Raster& raster);
 

@@ -25,21 +25,17 @@ struct Fixture {
   TCanvas canvas{*raster};
 };
 
-TEST(Raster, StartsWhiteAndStoresBlueGreenRed) {
+TEST(Canvas, PixelsSetsOnePixelInBlueGreenRedOrder) {
   Fixture f;
-  EXPECT_TRUE(Painted(*f.raster).empty());
   f.canvas.Pixels(2, 1) = 0x123456;  // red 0x56, green 0x34, blue 0x12
   const std::uint8_t* p = f.raster->Row(1) + 2 * 3;
   EXPECT_EQ(p[0], 0x12);
   EXPECT_EQ(p[1], 0x34);
   EXPECT_EQ(p[2], 0x56);
-  EXPECT_EQ(TColor(f.canvas.Pixels(2, 1)), 0x123456);
-  EXPECT_EQ(GreyColor(128), 0x808080);
-  // -1 * 65793 wraps to 0xFFFEFEFF: the top byte is ignored.
-  EXPECT_EQ(ColorToRgb(GreyColor(-1)), (Rgb{0xFF, 0xFE, 0xFE}));
+  EXPECT_EQ(Painted(*f.raster), (Cells{{2, 1}}));
 }
 
-TEST(Canvas, RectangleWithTheClearPenLeavesOutTheLastRowAndColumn) {
+TEST(Canvas, RectangleLeavesOutTheLastRowAndColumn) {
   Fixture f;
   f.canvas.Pen.Style = psClear;
   f.canvas.Brush.Color = 0;
@@ -72,9 +68,16 @@ TEST(Canvas, LinesExcludeTheirEndInEveryDirection) {
     f.canvas.MoveTo(c.x0, c.y0);
     f.canvas.LineTo(c.x1, c.y1);
     EXPECT_EQ(Painted(*f.raster), c.cells) << c.x0 << "," << c.y0 << " -> " << c.x1 << "," << c.y1;
-    EXPECT_EQ(f.canvas.PenX(), c.x1);
-    EXPECT_EQ(f.canvas.PenY(), c.y1);
   }
+}
+
+TEST(Canvas, LineToContinuesFromTheEndOfTheLastLine) {
+  Fixture f;
+  f.canvas.Pen.Color = 0;
+  f.canvas.MoveTo(0, 0);
+  f.canvas.LineTo(3, 0);
+  f.canvas.LineTo(3, 2);
+  EXPECT_EQ(Painted(*f.raster), (Cells{{0, 0}, {1, 0}, {2, 0}, {3, 0}, {3, 1}}));
 }
 
 TEST(Canvas, PaintingOutsideThePictureHasNoEffectWhateverTheDistance) {
@@ -85,7 +88,6 @@ TEST(Canvas, PaintingOutsideThePictureHasNoEffectWhateverTheDistance) {
   f.canvas.Pixels(500, 499) = 0;
   f.canvas.Pixels(kMin, kMax) = 0;
   EXPECT_TRUE(Painted(*f.raster).empty());
-  EXPECT_EQ(TColor(f.canvas.Pixels(500, 0)), -1);
 
   f.canvas.MoveTo(7, kMin);  // a full-height column from far above to far below
   f.canvas.LineTo(7, kMax);
@@ -105,7 +107,10 @@ TEST(Canvas, ClearPenDrawsNoLine) {
   f.canvas.MoveTo(0, 0);
   f.canvas.LineTo(0, 10);
   EXPECT_TRUE(Painted(*f.raster).empty());
-  EXPECT_EQ(f.canvas.PenY(), 10);
+  // The position still moved: a solid line now starts at (0, 10).
+  f.canvas.Pen.Style = psSolid;
+  f.canvas.LineTo(0, 12);
+  EXPECT_EQ(Painted(*f.raster), (Cells{{0, 10}, {0, 11}}));
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 #include <random>
 
 #include "figure/draw_figure.h"
+#include "figure/testing/literal_figure.h"
 #include "figure_test_util.h"
-#include "literal_figure.h"
 
 namespace gratings {
 namespace {

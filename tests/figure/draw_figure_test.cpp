@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "figure/extended.h"
 #include "figure/grating_levels.h"
 #include "figure_test_util.h"
 
@@ -20,11 +21,6 @@ TFigureParams With(std::int32_t pattern) {
   TFigureParams p;
   p.Pattern = pattern;
   return p;
-}
-
-TEST(DrawFigure, DefaultsAreTheWindowsInitialValues) {
-  const TFigureParams p;
-  EXPECT_EQ(p, (TFigureParams{1, 0, 255, 0, 255, 4, 32, 100, 255}));
 }
 
 // One table for the listed pixel levels: pattern changes, pixel, expected grey level.
@@ -79,12 +75,6 @@ TEST(DrawFigure, ListedPixelLevels) {
     EXPECT_EQ(d.error, "");
     EXPECT_EQ(d.Level(c.x, c.y), c.level);
   }
-}
-
-TEST(GratingLevels, InsetColumns150To157AreDecidedByTheLastBitsOfTheSine) {
-  const Grating inset{0, 255, 4};
-  const int expected[] = {127, 0, 128, 255, 127, 0, 128, 255};
-  for (int i = 0; i < 8; ++i) EXPECT_EQ(LineLevel(150 + i, inset), expected[i]) << 150 + i;
 }
 
 // Which rows of a column carry the inset, found with uniform, distinct inset and surround.

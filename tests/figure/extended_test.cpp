@@ -29,14 +29,6 @@ TEST(Extended, RoundingIsToEvenAndTruncationTowardZero) {
   }
 }
 
-TEST(Extended, WrapAroundIsTwosComplement) {
-  EXPECT_EQ(Wrap32(std::int64_t{1} << 31), -2147483647 - 1);
-  EXPECT_EQ(Wrap32(6442450944), -2147483648LL);
-  EXPECT_EQ(WrapMul(46341, 46341), -2147479015);
-  EXPECT_EQ(WrapAdd(2147483647, 1), -2147483647 - 1);
-  EXPECT_EQ(WrapSub(250, -2147483647 - 1), -2147483398);
-}
-
 #if defined(__x86_64__) || defined(__i386__)
 TEST(Extended, ScopeSetsExtendedRoundToNearestAndRestoresTheCaller) {
   const std::uint16_t before = CurrentX87ControlWord();

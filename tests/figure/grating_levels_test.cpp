@@ -1,5 +1,5 @@
-// The batched level computations must equal the exact per-coordinate ones everywhere,
-// including the halfway values that only the last bits of the x87 sine decide.
+// The levels of one grating: the exact per-coordinate ones at values that only the last bits
+// of the x87 sine decide, and the batched computations against them everywhere.
 #include "figure/grating_levels.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +11,12 @@
 
 namespace gratings {
 namespace {
+
+TEST(GratingLevels, InsetColumns150To157AreDecidedByTheLastBitsOfTheSine) {
+  const Grating inset{0, 255, 4};
+  const int expected[] = {127, 0, 128, 255, 127, 0, 128, 255};
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(LineLevel(150 + i, inset), expected[i]) << 150 + i;
+}
 
 TEST(GratingLevels, BatchedLevelsEqualTheExactOnes) {
   std::mt19937 rng(4242);

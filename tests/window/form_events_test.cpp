@@ -217,7 +217,7 @@ class FormEventsTest : public QObject {
     form.Button1->click();
     QCOMPARE(probe.error_texts, QStringList{QStringLiteral("不正な浮動小数点数演算命令.")});
     const auto background = std::make_unique<Raster>();
-    std::fill(background->Bytes(), background->Bytes() + Raster::kSize, std::uint8_t{7});
+    std::fill(background->Bytes(), background->Bytes() + Raster::kByteCount, std::uint8_t{7});
     QVERIFY(*probe.PictureCopy() == *background);
     // The program goes on: the next good redraw paints normally.
     form.Edit12->setText("32");

@@ -204,7 +204,7 @@ class FormSaveTest : public QObject {
     QCOMPARE(user.Opened(), 1);
     QCOMPARE(probe.error_texts.size(), 1);
     auto background = std::make_unique<Raster>();
-    std::fill(background->Bytes(), background->Bytes() + Raster::kSize, std::uint8_t{7});
+    std::fill(background->Bytes(), background->Bytes() + Raster::kByteCount, std::uint8_t{7});
     QCOMPARE(Contents(folder_.filePath("partial.bmp")), Bmp(*background));
   }
 

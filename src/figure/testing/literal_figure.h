@@ -7,8 +7,10 @@
 // the positions outside the picture are not visited. Every other position of every loop is
 // executed. Throws std::length_error if a loop would run more than `max_positions` positions,
 // which means the reference cannot settle that input.
-#ifndef GRATINGS_TESTS_FIGURE_LITERAL_FIGURE_H_
-#define GRATINGS_TESTS_FIGURE_LITERAL_FIGURE_H_
+//
+// Test support: linked by the figure's tests and the benchmark, never by the programs.
+#ifndef GRATINGS_FIGURE_TESTING_LITERAL_FIGURE_H_
+#define GRATINGS_FIGURE_TESTING_LITERAL_FIGURE_H_
 
 #include <cstdint>
 
@@ -22,4 +24,4 @@ void LiteralDrawFigure(TCanvas& canvas, const TFigureParams& params,
 
 }  // namespace gratings
 
-#endif  // GRATINGS_TESTS_FIGURE_LITERAL_FIGURE_H_
+#endif  // GRATINGS_FIGURE_TESTING_LITERAL_FIGURE_H_

@@ -1,9 +1,10 @@
-#include "literal_figure.h"
+#include "figure/testing/literal_figure.h"
 
 #include <stdexcept>
 
 #include "figure/extended.h"
 #include "figure/grating_levels.h"
+#include "figure/wrap32.h"
 #include "runtime/errors.h"
 
 namespace gratings {
@@ -29,8 +30,8 @@ Extended Distance(std::int32_t x, std::int32_t y) {
   return ExtendedSqrt(static_cast<Extended>(sum));
 }
 
-// D of the line patterns: round(sqrt(r*r - (t-250)^2)) in wrapped integers.
-std::int32_t HalfLength(std::int32_t r, std::int32_t t) {
+// The reach D of the line at t: round(sqrt(r*r - (t-250)^2)) in wrapped integers.
+std::int32_t LineReach(std::int32_t r, std::int32_t t) {
   const std::int32_t k = WrapSub(t, 250);
   const std::int32_t under_root = WrapSub(WrapMul(r, r), WrapMul(k, k));
   if (under_root < 0) throw EInvalidOp();
@@ -85,7 +86,7 @@ void Lines(TCanvas& c, const TFigureParams& p, bool vertical, PositionBudget& bu
   if (r < 0 || lo > hi) return;
   for (std::int64_t t = lo; t <= hi; ++t) {
     budget.Spend();
-    const std::int32_t d = HalfLength(r, std::int32_t(t));
+    const std::int32_t d = LineReach(r, std::int32_t(t));
     c.Pen.Color = GreyColor(LineLevel(std::int32_t(t), inset));
     move(std::int32_t(t), WrapSub(250, d));
     line(std::int32_t(t), WrapAdd(250, d));
