@@ -13,6 +13,7 @@
 #define GRATINGS_FIGURE_PARAMETER_TABLE_H_
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -49,6 +50,14 @@ inline constexpr std::array<FieldRow, 12> kFieldTable = {{
     {"Edit2", "0", nullptr, "", ""},
     {"Edit4", "50", nullptr, "", ""},
 }};
+
+// The row of kFieldTable for the window's text field `field` (e.g. "Edit7"), or
+// kFieldTable.size() when no row names it.
+constexpr std::size_t FieldRowIndex(std::string_view field) {
+  std::size_t row = 0;
+  while (row < kFieldTable.size() && kFieldTable[row].field != field) ++row;
+  return row;
+}
 
 inline constexpr std::array<std::string_view, 3> kPatternNames = {"plaid", "vertical",
                                                                   "horizontal"};

@@ -6,28 +6,21 @@
 #include <QString>
 #include <QStringList>
 
+#include "window/label_words.h"
+
 namespace gratings {
 
 namespace {
 
 bool Installed(const QString& family) { return QFontDatabase::families().contains(family); }
 
-// The words of the layout set in this font, with the widths Impact gives them at 16 pixels
-// (the widths of their labels).
-struct Word {
-  const char* text;
-  int width;
-};
-constexpr Word kLayoutWords[] = {
-    {"lightghtness", 82}, {"background", 78}, {"periodicity", 70}, {"surround", 60},
-    {"inset", 33},        {"r", 6},           {"-", 5},
-};
-
-// Whether every word's ink lies inside its width.
+// Whether the ink of every label's word lies inside the label's width, the width Impact gives
+// the word at 16 pixels.
 bool WordsFit(const QFont& font) {
   const QFontMetrics metrics(font);
-  for (const Word& word : kLayoutWords) {
-    const QRect ink = metrics.tightBoundingRect(QString::fromLatin1(word.text));
+  for (const LabelWord& word : kLabelWords) {
+    const QRect ink = metrics.tightBoundingRect(
+        QString::fromLatin1(word.text.data(), qsizetype(word.text.size())));
     if (ink.left() < 0 || ink.right() >= word.width) return false;
   }
   return true;

@@ -16,6 +16,7 @@
 
 #include <limits>
 
+#include "figure/parameter_table.h"
 #include "runtime/str_to_int.h"
 #include "window/application_title.h"
 #include "window/close_button.h"
@@ -23,6 +24,7 @@
 #include "window/run_handler.h"
 #include "window/fonts.h"
 #include "window/image.h"
+#include "window/label_words.h"
 #include "window/radio_group.h"
 
 namespace gratings {
@@ -109,14 +111,19 @@ void TForm1::BuildControls(QWidget* client) {
     return Place(new QPushButton(QString::fromUtf8(caption), client), name, left, top, width,
                  height, impact);
   };
-  const auto label = [&](const char* name, const char* caption, int left, int top, int width,
-                         int height) {
-    return Place(new QLabel(QString::fromUtf8(caption), client), name, left, top, width, height,
-                 impact);
+  // A label is as wide as its word (label_words.h).
+  const auto label = [&](const char* name, const char* caption, int left, int top) {
+    return Place(new QLabel(QString::fromUtf8(caption), client), name, left, top,
+                 LabelWidth(caption), 20, impact);
   };
-  const auto edit = [&](const char* name, const char* text, int left, int top) {
-    auto* field = new QLineEdit(QString::fromUtf8(text), client);
+  // A text field starts with its default text and takes its place in the reading order
+  // (both from kFieldTable).
+  const auto edit = [&](const char* name, int left, int top) {
+    const std::size_t row = FieldRowIndex(name);
+    const std::string_view text = kFieldTable.at(row).default_text;
+    auto* field = new QLineEdit(QString::fromUtf8(text.data(), qsizetype(text.size())), client);
     field->setMaxLength(std::numeric_limits<int>::max());  // no limit of its own
+    fields_in_reading_order_.at(row) = field;
     return Place(field, name, left, top, 41, 28, impact);
   };
 
@@ -130,31 +137,31 @@ void TForm1::BuildControls(QWidget* client) {
   RadioGroup1->SetItemIndex(kPatternVertical);
   BitBtn1 = Place(new TCloseButton(client), "BitBtn1", 20, 444, 73, 45, window_font);
   Image1 = Place(new TImage(client), "Image1", 108, 0, 500, 500, window_font);
-  Label5 = label("Label5", "lightghtness", 660, 4, 82, 20);
-  Label8 = label("Label8", "inset", 624, 32, 33, 20);
-  Edit7 = edit("Edit7", "0", 688, 28);
-  Label3 = label("Label3", "-", 732, 32, 5, 20);
-  Edit8 = edit("Edit8", "255", 740, 28);
-  Label9 = label("Label9", "surround", 616, 64, 60, 20);
-  Edit10 = edit("Edit10", "0", 688, 60);
-  Label10 = label("Label10", "-", 732, 64, 5, 20);
-  Edit11 = edit("Edit11", "255", 740, 60);
-  Label1 = label("Label1", "background", 628, 108, 78, 20);
-  Edit6 = edit("Edit6", "255", 712, 104);
-  Label7 = label("Label7", "surround", 648, 140, 60, 20);
-  Edit2 = edit("Edit2", "0", 712, 136);
-  Label4 = label("Label4", "inset", 672, 172, 33, 20);
-  Edit4 = edit("Edit4", "50", 712, 168);
-  Edit1 = edit("Edit1", "240", 740, 232);
-  Edit3 = edit("Edit3", "190", 740, 260);
-  Label2 = label("Label2", "r", 660, 308, 6, 20);
-  Edit5 = edit("Edit5", "100", 672, 308);
+  Label5 = label("Label5", "lightghtness", 660, 4);
+  Label8 = label("Label8", "inset", 624, 32);
+  Edit7 = edit("Edit7", 688, 28);
+  Label3 = label("Label3", "-", 732, 32);
+  Edit8 = edit("Edit8", 740, 28);
+  Label9 = label("Label9", "surround", 616, 64);
+  Edit10 = edit("Edit10", 688, 60);
+  Label10 = label("Label10", "-", 732, 64);
+  Edit11 = edit("Edit11", 740, 60);
+  Label1 = label("Label1", "background", 628, 108);
+  Edit6 = edit("Edit6", 712, 104);
+  Label7 = label("Label7", "surround", 648, 140);
+  Edit2 = edit("Edit2", 712, 136);
+  Label4 = label("Label4", "inset", 672, 172);
+  Edit4 = edit("Edit4", 712, 168);
+  Edit1 = edit("Edit1", 740, 232);
+  Edit3 = edit("Edit3", 740, 260);
+  Label2 = label("Label2", "r", 660, 308);
+  Edit5 = edit("Edit5", 672, 308);
   Button1 = button("Button1", "manual draw", 648, 356, 97, 33);
-  Label6 = label("Label6", "periodicity", 664, 404, 70, 20);
-  Label11 = label("Label11", "inset", 668, 432, 33, 20);
-  Edit9 = edit("Edit9", "4", 712, 428);
-  Label12 = label("Label12", "surround", 640, 464, 60, 20);
-  Edit12 = edit("Edit12", "32", 712, 460);
+  Label6 = label("Label6", "periodicity", 664, 404);
+  Label11 = label("Label11", "inset", 668, 432);
+  Edit9 = edit("Edit9", 712, 428);
+  Label12 = label("Label12", "surround", 640, 464);
+  Edit12 = edit("Edit12", 712, 460);
 
   connect(Button1, &QPushButton::clicked, this,
           [this] { Dispatch(&TForm1::Button1Click, Button1); });
@@ -231,18 +238,12 @@ const Raster& TForm1::CurrentPicture() {
 
 TFigureParams TForm1::ReadFigureParams() const {
   TFigureParams params;
-  params.InsetLow = FieldValue(Edit7);
-  params.InsetHigh = FieldValue(Edit8);
-  params.SurroundLow = FieldValue(Edit10);
-  params.SurroundHigh = FieldValue(Edit11);
-  params.InsetPeriod = FieldValue(Edit9);
-  params.SurroundPeriod = FieldValue(Edit12);
-  (void)FieldValue(Edit1);  // converted, so that a bad text stops the redraw, then unused
-  (void)FieldValue(Edit3);
-  params.Radius = FieldValue(Edit5);
-  params.Background = FieldValue(Edit6);
-  (void)FieldValue(Edit2);
-  (void)FieldValue(Edit4);
+  for (std::size_t row = 0; row < kFieldTable.size(); ++row) {
+    const std::int32_t value = FieldValue(fields_in_reading_order_[row]);
+    // Four fields feed nothing: they are converted all the same, so that a bad text in them
+    // stops the redraw, and their value is dropped.
+    if (kFieldTable[row].feeds != nullptr) params.*kFieldTable[row].feeds = value;
+  }
   params.Pattern = RadioGroup1->ItemIndex();
   return params;
 }

@@ -31,12 +31,14 @@
 #include <QMainWindow>
 #include <QString>
 
+#include <array>
 #include <functional>
 #include <string>
 
 #include "figure/canvas.h"
 #include "figure/draw_figure.h"
 #include "figure/figure_params.h"
+#include "figure/parameter_table.h"
 #include "figure/raster.h"
 #include "saving/save_commands.h"
 #include "window/error_box.h"
@@ -73,6 +75,11 @@ class TForm1 : public QMainWindow {
   static constexpr int kMenuBarHeight = 19;
 
   // The components. The save dialog is a member of its own; the save commands below use it.
+  // Each text field's comment says which TFigureParams member its number feeds
+  // (figure/parameter_table.h holds the same facts, with the reading order and the initial
+  // texts). Four fields, Edit1 to Edit4, feed nothing, on purpose: they belong to the layout,
+  // and a redraw converts their texts like the others, so that a field that does not hold a
+  // whole number stops the redraw wherever it stands; their values are then dropped.
   QtSaveDialog SaveDialog1;
   QPushButton* Button1;
   TCloseButton* BitBtn1;
@@ -81,30 +88,30 @@ class TForm1 : public QMainWindow {
   QMenu* file1;
   QAction* save1;
   QAction* saveas1;
-  QLineEdit* Edit2;
-  QLineEdit* Edit4;
-  QLineEdit* Edit6;
+  QLineEdit* Edit2;     // read, then dropped (see above)
+  QLineEdit* Edit4;     // read, then dropped (see above)
+  QLineEdit* Edit6;     // feeds Background
   QLabel* Label5;
   QLabel* Label4;
   QLabel* Label1;
   QPushButton* Button2;
   QLabel* Label7;
-  QLineEdit* Edit1;
-  QLineEdit* Edit3;
-  QLineEdit* Edit5;
+  QLineEdit* Edit1;     // read, then dropped (see above)
+  QLineEdit* Edit3;     // read, then dropped (see above)
+  QLineEdit* Edit5;     // feeds Radius
   QLabel* Label2;
   TRadioGroup* RadioGroup1;
-  QLineEdit* Edit7;
-  QLineEdit* Edit8;
+  QLineEdit* Edit7;     // feeds InsetLow
+  QLineEdit* Edit8;     // feeds InsetHigh
   QLabel* Label3;
-  QLineEdit* Edit9;
+  QLineEdit* Edit9;     // feeds InsetPeriod
   QLabel* Label6;
   QLabel* Label8;
   QLabel* Label9;
-  QLineEdit* Edit10;
-  QLineEdit* Edit11;
+  QLineEdit* Edit10;    // feeds SurroundLow
+  QLineEdit* Edit11;    // feeds SurroundHigh
   QLabel* Label10;
-  QLineEdit* Edit12;
+  QLineEdit* Edit12;    // feeds SurroundPeriod
   QLabel* Label11;
   QLabel* Label12;
 
@@ -117,9 +124,13 @@ class TForm1 : public QMainWindow {
   void RadioGroup1Click(QObject* Sender);
   void Button2Click(QObject* Sender);
 
-  // The figure's parameters from the fields and the pattern group, in the fixed reading order;
-  // throws the EConvertError of the first field whose text is not a whole number.
+  // The figure's parameters from the fields and the pattern group: all twelve fields are
+  // converted in the fixed reading order of kFieldTable; throws the EConvertError of the first
+  // field whose text is not a whole number.
   TFigureParams ReadFigureParams() const;
+
+  // End of public API. Test-only accessors follow: they let the window's tests look at state
+  // the window keeps to itself, and nothing else calls them.
 
   // The folder the save dialog opens in: the current directory when FormCreate ran.
   const std::string& SaveDialogInitialDir() const { return SaveDialog1.InitialDir(); }
@@ -127,6 +138,7 @@ class TForm1 : public QMainWindow {
   // The full path Save writes to; empty until a Save As has been accepted.
   const std::string& CurrentFileName() const { return save_commands_.CurrentFileName(); }
 
+  // The scroll area that holds the client area.
   QScrollArea* ScrollArea() const { return scroll_area_; }
 
  protected:
@@ -144,6 +156,8 @@ class TForm1 : public QMainWindow {
   ErrorBoxFn show_error_;
   FigurePainter paint_;
   QScrollArea* scroll_area_ = nullptr;
+  // The twelve text fields in the order of kFieldTable, the order a redraw reads them.
+  std::array<QLineEdit*, kFieldTable.size()> fields_in_reading_order_{};
   DialogKeys* dialog_keys_ = nullptr;
   SaveCommands save_commands_{SaveDialog1};  // after SaveDialog1, which it refers to
   bool activated_ = false;

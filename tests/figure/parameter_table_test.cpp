@@ -18,7 +18,9 @@ TEST(ParameterTable, EachDefaultTextConvertsToTheRecordsDefault) {
   for (const FieldRow& row : kFieldTable) {
     SCOPED_TRACE(std::string(row.field));
     const std::int32_t value = StrToInt(std::string(row.default_text));
-    if (row.feeds != nullptr) EXPECT_EQ(value, defaults.*row.feeds);
+    if (row.feeds != nullptr) {
+      EXPECT_EQ(value, defaults.*row.feeds);
+    }
   }
 }
 
@@ -44,6 +46,15 @@ TEST(ParameterTable, EveryMemberIsFedOnceAndOnlyUsedRowsHaveOptions) {
   EXPECT_EQ(fed.size(), 8u);  // every member but Pattern
   EXPECT_EQ(std::count(fed.begin(), fed.end(), &TFigureParams::Pattern), 0);
   EXPECT_EQ(kPatternNames[TFigureParams{}.Pattern], "vertical");
+}
+
+TEST(ParameterTable, FieldRowIndexFindsEachFieldsRow) {
+  for (std::size_t row = 0; row < kFieldTable.size(); ++row) {
+    EXPECT_EQ(FieldRowIndex(kFieldTable[row].field), row) << kFieldTable[row].field;
+  }
+  for (const char* other : {"Edit13", "Edit", "edit7", "Label7", ""}) {
+    EXPECT_EQ(FieldRowIndex(other), kFieldTable.size()) << other;
+  }
 }
 
 }  // namespace
