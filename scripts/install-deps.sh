@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages that building, running and testing need, when any is missing.
+# Installs the Debian 12 packages that building, running, testing and packaging need, when any
+# is missing.
 # Safe to run again: on a ready machine it only checks and returns.
 set -euo pipefail
 
@@ -9,6 +10,7 @@ packages=(
   qt6-base-dev qt6-qpa-plugins libgl-dev
   xvfb xauth xdotool
   fonts-ipafont-gothic fonts-dejavu-core fonts-dejavu-extra
+  dpkg-dev help2man lintian desktop-file-utils appstream man-db file
 )
 
 missing=()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything into build/, runs every test, then builds the
 # toolkit-free code a second time with AddressSanitizer + UndefinedBehaviorSanitizer and runs
-# its tests. Exits non-zero on the first failure.
+# its tests, and builds and checks the Debian package when the packaging tools are there.
+# Exits non-zero on the first failure.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -16,3 +17,14 @@ cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGRATINGS_SANITI
 cmake --build build/sanitize -j2
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
   ctest --test-dir build/sanitize --output-on-failure -j2
+
+packaging_tools=(dpkg-deb dpkg-shlibdeps lintian desktop-file-validate appstreamcli help2man man)
+missing_tools=()
+for tool in "${packaging_tools[@]}"; do
+  command -v "$tool" >/dev/null || missing_tools+=("$tool")
+done
+if [ ${#missing_tools[@]} -eq 0 ]; then
+  bash scripts/package-test.sh
+else
+  echo "Skipping the package test: missing ${missing_tools[*]}" >&2
+fi

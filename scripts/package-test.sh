@@ -1,0 +1,165 @@
+#!/usr/bin/env bash
+# Builds the Debian package (scripts/package.sh) and checks what it holds: its file list, owners
+# and modes; its Depends line against the libraries the programs really load and the fonts the
+# window uses; lintian; the manual pages as man renders them; the desktop entry and the AppStream
+# metainfo as their validators see them; and that the packaged renderer writes the same files as
+# the build in build/. Needs dpkg-deb, lintian, desktop-file-validate, appstreamcli, help2man and
+# man.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+
+deb=$(bash scripts/package.sh | tail -n 1)
+version=$(sed -n 's/^project(gratings VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+arch=$(dpkg --print-architecture)
+[ "$deb" = "build/gratings_${version}_${arch}.deb" ] || fail "package is named $deb"
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+tree=$tmp/root
+dpkg-deb -x "$deb" "$tree"
+
+# --- The files: exactly these, owned by root, with Debian's modes ---------------------------------
+metainfo=usr/share/metainfo/org.example.gratings.metainfo.xml
+expected_files="./usr/bin/gratings 755
+./usr/bin/gratings-render 755
+./usr/share/applications/gratings.desktop 644
+./usr/share/doc/gratings/changelog.gz 644
+./usr/share/doc/gratings/copyright 644
+./usr/share/icons/hicolor/scalable/apps/gratings.svg 644
+./$metainfo 644
+./usr/share/man/man1/gratings-render.1.gz 644
+./usr/share/man/man1/gratings.1.gz 644"
+listing=$(dpkg-deb -c "$deb")
+files=$(awk '$1 ~ /^-/ {print $6, $1}' <<<"$listing" | sed 's/ -rwxr-xr-x$/ 755/; s/ -rw-r--r--$/ 644/' | sort)
+[ "$files" = "$(sort <<<"$expected_files")" ] || fail "file list differs:
+$(diff <(sort <<<"$expected_files") <(echo "$files") || true)"
+awk '$1 !~ /^[-d]/' <<<"$listing" | grep . && fail "the package holds links or special files"
+awk '$1 ~ /^d/ && $1 != "drwxr-xr-x" {print}' <<<"$listing" | grep . && fail "directories not 755"
+awk '$2 != "root/root" {print}' <<<"$listing" | grep . && fail "entries not owned by root/root"
+for program in gratings gratings-render; do
+  file "$tree/usr/bin/$program" | grep -q ', stripped' || fail "$program is not stripped"
+done
+
+# --- The control fields ------------------------------------------------------------------------
+field() { dpkg-deb -f "$deb" "$1"; }
+[ "$(field Package)" = gratings ] || fail "Package: $(field Package)"
+[ "$(field Version)" = "$version" ] || fail "Version: $(field Version)"
+[ "$(field Architecture)" = "$arch" ] || fail "Architecture: $(field Architecture)"
+[ -n "$(field Section)" ] || fail "no Section"
+grep -Eq '^[^<>]+ <[^@ ]+@[^> ]+>$' <<<"$(field Maintainer)" || fail "Maintainer: $(field Maintainer)"
+[ -z "$(field Homepage)" ] || fail "Homepage: $(field Homepage) (the project has none)"
+description=$(field Description)
+[ "$(wc -l <<<"$description")" -ge 5 ] || fail "the description has no long text"
+info=$(dpkg-deb -I "$deb")
+grep -q '^ Depends: ' <<<"$info" || fail "dpkg-deb -I shows no Depends"
+
+# Every package listed, without its version constraint.
+depends=$(field Depends | tr ',' '\n' | sed 's/(.*)//; s/|.*//; s/[[:space:]]//g' | grep .)
+has_dependency() { grep -qx "$1" <<<"$depends"; }
+# Each shared library a program loads directly must come from a package in Depends.
+for program in gratings gratings-render; do
+  bin=$tree/usr/bin/$program
+  needed=$(readelf -d "$bin" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+  [ -n "$needed" ] || fail "$program needs no library?"
+  for lib in $needed; do
+    path=$(ldd "$bin" | awk -v lib="$lib" '$1 == lib {print $3}')
+    [ -n "$path" ] || { fail "$program: $lib not found"; continue; }
+    owner=$(dpkg -S "$path" 2>/dev/null || dpkg -S "$(readlink -f "$path")" 2>/dev/null \
+            || dpkg -S "/usr$path" 2>/dev/null || true)
+    owner=${owner%%:*}
+    [ -n "$owner" ] || { fail "$program: no package owns $path"; continue; }
+    has_dependency "$owner" || fail "$program loads $lib from $owner, which Depends lacks"
+  done
+done
+# The window's fonts are found by name at run time, not linked.
+for font_package in fonts-ipafont-gothic fonts-dejavu-extra; do
+  has_dependency "$font_package" || fail "Depends lacks $font_package"
+done
+
+# --- lintian -------------------------------------------------------------------------------------
+lintian_rc=0
+lintian --fail-on error "$deb" >"$tmp/lintian.out" 2>&1 || lintian_rc=$?
+# (lintian's remark about running as root is no finding.)
+lintian_out=$(grep -v '^running with root privileges' "$tmp/lintian.out" || true)
+[ "$lintian_rc" -eq 0 ] || fail "lintian reports errors:
+$lintian_out"
+[ -n "$lintian_out" ] && echo "lintian says (no errors):" && echo "$lintian_out"
+
+# --- The manual pages ----------------------------------------------------------------------------
+render_man() {  # man's page as a user sees it; groff's warnings go to $tmp/man.err
+  LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$1" 2>"$tmp/man.err"
+}
+for page in gratings gratings-render; do
+  text=$(render_man "$tree/usr/share/man/man1/$page.1.gz") || fail "man cannot show $page(1)"
+  [ -s "$tmp/man.err" ] && fail "man warns about $page(1): $(cat "$tmp/man.err")"
+  for section in NAME SYNOPSIS DESCRIPTION "EXIT STATUS" "SEE ALSO"; do
+    grep -qx "$section" <<<"$text" || fail "$page(1) has no $section section"
+  done
+  printf '%s\n' "$text" >"$tmp/$page.txt"
+done
+for section in FILES "PICTURE FORMAT"; do
+  grep -qx "$section" "$tmp/gratings.txt" || fail "gratings(1) has no $section section"
+done
+# gratings-render(1) is made from --help: every option and every example of the packaged program
+# must be on the page, the examples one command a line.
+help=$(QT_QPA_PLATFORM=offscreen "$tree/usr/bin/gratings-render" --help)
+options=$(grep -oE '^ +(-[a-zA-Z], )?--[a-z][a-z-]*' <<<"$help" | grep -oE -- '--[a-z-]+$' | sort -u)
+[ "$(wc -l <<<"$options")" -ge 5 ] || fail "gratings-render --help lists too few options: $options"
+for option in $options; do
+  grep -qE -- "^ +(-[a-zA-Z], )?$option( |=|$)" "$tmp/gratings-render.txt" \
+    || fail "gratings-render(1) does not describe $option"
+done
+examples=$(grep -E '^ +gratings-render ' <<<"$help" | sed 's/^ *//')
+[ -n "$examples" ] || fail "gratings-render --help shows no example"
+while IFS= read -r example; do
+  grep -qxF -- "$example" <(sed 's/^ *//' "$tmp/gratings-render.txt") \
+    || fail "gratings-render(1) does not show the example on one line: $example"
+done <<<"$examples"
+
+# --- Desktop entry, icon and metainfo ---------------------------------------------------------
+desktop=$tree/usr/share/applications/gratings.desktop
+out=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop-file-validate: $out"
+[ -z "$out" ] || fail "desktop-file-validate has remarks: $out"
+icon=$(sed -n 's/^Icon=//p' "$desktop")
+[ -f "$tree/usr/share/icons/hicolor/scalable/apps/$icon.svg" ] || fail "no hicolor icon $icon"
+exec_name=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")
+[ -x "$tree/usr/bin/$exec_name" ] || fail "Exec=$exec_name is not a packaged program"
+out=$(appstreamcli validate --no-net "$tree/$metainfo" 2>&1) || fail "appstreamcli validate: $out"
+out=$(appstreamcli validate-tree --no-net "$tree" 2>&1) || fail "appstreamcli validate-tree: $out"
+grep -q "<launchable type=\"desktop-id\">gratings.desktop</launchable>" "$tree/$metainfo" \
+  || fail "the metainfo does not launch gratings.desktop"
+grep -q "<screenshot" "$tree/$metainfo" || fail "the metainfo has no screenshot"
+
+# --- The packaged renderer writes what the development build writes ---------------------------
+reference=build/gratings-render
+if [ ! -x "$reference" ]; then
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build build -j2 --target gratings-render >/dev/null
+fi
+[ "$(QT_QPA_PLATFORM=offscreen "$tree/usr/bin/gratings-render" --version)" = "gratings-render $version" ] \
+  || fail "gratings-render --version does not say $version"
+cases=(
+  ""
+  "--pattern plaid --radius 150 --inset-period 7"
+  "--pattern horizontal --surround-low=-20 --background 100 --surround-period 9"
+  "--radius 400 --inset-low 30 --inset-high 200 --inset-period 3"
+)
+for args in "${cases[@]}"; do
+  # shellcheck disable=SC2086  # each case is a list of words
+  "$tree/usr/bin/gratings-render" $args -o "$tmp/packaged.bmp" \
+    || fail "packaged gratings-render $args failed"
+  # shellcheck disable=SC2086
+  "$reference" $args -o "$tmp/reference.bmp"
+  [ "$(stat -c %s "$tmp/packaged.bmp")" = 750054 ] || fail "packaged picture ($args) is not 750054 bytes"
+  cmp -s "$tmp/packaged.bmp" "$tmp/reference.bmp" || fail "packaged picture ($args) differs from build/'s"
+done
+
+if [ "$failures" -ne 0 ]; then
+  echo "package test: $failures failure(s)" >&2
+  exit 1
+fi
+echo "package test: $deb passed"

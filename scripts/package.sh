@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Builds the Debian package build/gratings_<version>_<arch>.deb from the source tree: a fresh
+# Release build in build/package with Debian's hardening flags, then CPack's DEB generator,
+# which strips the programs and works out their library dependencies with dpkg-shlibdeps.
+# Prints the package's path on its last line.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+
+bash scripts/install-deps.sh
+for tool in dpkg-shlibdeps dpkg-buildflags help2man gzip cpack; do
+  command -v "$tool" >/dev/null || { echo "package.sh: $tool is missing" >&2; exit 1; }
+done
+
+umask 022
+work=build/package
+rm -rf "$work"
+rm -f build/gratings_*.deb
+
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+cmake -S . -B "$work" -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" \
+  -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
+  -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" \
+  -DGRATINGS_BENCH=OFF -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON >/dev/null
+# Only what gets installed is built; the tests are not part of the package.
+cmake --build "$work" -j2 --target gratings gratings-render gratings_man_pages gratings_changelog
+
+(cd "$work" && cpack -G DEB -B "$PWD/cpack" >/dev/null)
+debs=("$work"/cpack/gratings_*.deb)
+[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || { echo "package.sh: no single package in $work/cpack" >&2; exit 1; }
+mv "${debs[0]}" build/
+echo "build/$(basename "${debs[0]}")"
