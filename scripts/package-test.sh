@@ -93,17 +93,22 @@ $lintian_out"
 render_man() {  # man's page as a user sees it; groff's warnings go to $tmp/man.err
   LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$1" 2>"$tmp/man.err"
 }
-for page in gratings gratings-render; do
-  text=$(render_man "$tree/usr/share/man/man1/$page.1.gz") || fail "man cannot show $page(1)"
-  [ -s "$tmp/man.err" ] && fail "man warns about $page(1): $(cat "$tmp/man.err")"
-  for section in NAME SYNOPSIS DESCRIPTION "EXIT STATUS" "SEE ALSO"; do
-    grep -qx "$section" <<<"$text" || fail "$page(1) has no $section section"
+has_sections() {  # page, then the section headings it must have
+  local page=$1 section
+  shift
+  for section in "$@"; do
+    grep -qx "$section" "$tmp/$page.txt" || fail "$page(1) has no $section section"
   done
-  printf '%s\n' "$text" >"$tmp/$page.txt"
+}
+for page in gratings gratings-render; do
+  render_man "$tree/usr/share/man/man1/$page.1.gz" >"$tmp/$page.txt" || fail "man cannot show $page(1)"
+  [ -s "$tmp/man.err" ] && fail "man warns about $page(1): $(cat "$tmp/man.err")"
 done
-for section in FILES "PICTURE FORMAT"; do
-  grep -qx "$section" "$tmp/gratings.txt" || fail "gratings(1) has no $section section"
-done
+has_sections gratings NAME SYNOPSIS DESCRIPTION FILES "PICTURE FORMAT" "EXIT STATUS" "SEE ALSO"
+has_sections gratings-render NAME SYNOPSIS DESCRIPTION OPTIONS EXAMPLES "SEE ALSO"
+# The exit status of gratings-render is a section of its own, or a part of the options' text.
+grep -qxE 'EXIT STATUS| +Exit status:' "$tmp/gratings-render.txt" \
+  || fail "gratings-render(1) does not give the exit status"
 # gratings-render(1) is made from --help: every option and every example of the packaged program
 # must be on the page, the examples one command a line.
 help=$(QT_QPA_PLATFORM=offscreen "$tree/usr/bin/gratings-render" --help)
