@@ -4,18 +4,23 @@
 # window uses; lintian; the manual pages as man renders them; the desktop entry and the AppStream
 # metainfo as their validators see them; and that the packaged renderer writes the same files as
 # the build in build/. Needs dpkg-deb, lintian, desktop-file-validate, appstreamcli, help2man and
-# man.
+# man. With a package file as argument, checks that one instead of building it.
 set -euo pipefail
+given=${1:+$(realpath "$1")}
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
-deb=$(bash scripts/package.sh | tail -n 1)
+if [ -n "$given" ]; then
+  deb=$given
+else
+  deb=$(bash scripts/package.sh | tail -n 1)
+fi
 version=$(sed -n 's/^project(gratings VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 arch=$(dpkg --print-architecture)
-[ "$deb" = "build/gratings_${version}_${arch}.deb" ] || fail "package is named $deb"
+[ "$(basename "$deb")" = "gratings_${version}_${arch}.deb" ] || fail "package is named $deb"
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
