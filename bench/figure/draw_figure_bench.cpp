@@ -2,9 +2,9 @@
 // the others are read as multiples of it.
 #include <benchmark/benchmark.h>
 
-#include <cstring>
 #include <memory>
 
+#include "common/raster_fill_bench.h"
 #include "figure/draw_figure.h"
 #include "figure/testing/literal_figure.h"
 #include "runtime/errors.h"
@@ -12,14 +12,6 @@
 namespace gratings {
 namespace {
 
-void BM_RasterFill(benchmark::State& state) {
-  auto raster = std::make_unique<Raster>();
-  for (auto _ : state) {
-    std::memset(raster->Bytes(), 0x80, Raster::kByteCount);
-    benchmark::DoNotOptimize(raster->Bytes());
-    benchmark::ClobberMemory();
-  }
-}
 BENCHMARK(BM_RasterFill);
 
 template <typename Draw>

@@ -1,0 +1,48 @@
+// Converting the picture to its 32-bit display form, once per redraw; read as a multiple of
+// BM_RasterFill.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <memory>
+
+#include "figure/display_pixels.h"
+#include "figure/draw_figure.h"
+
+namespace gratings {
+namespace {
+
+void BM_DisplayConversionBy(benchmark::State& state, PixelConversion how) {
+  if (!Supported(how)) {
+    state.SkipWithError("not supported by this processor");
+    return;
+  }
+  auto raster = std::make_unique<Raster>();
+  TCanvas canvas(*raster);
+  DrawFigure(canvas, TFigureParams{});
+  auto display = std::make_unique<std::uint32_t[]>(kDisplayPixels);
+  for (auto _ : state) {
+    BgrToXrgb(raster->Bytes(), kDisplayPixels, display.get(), how);
+    benchmark::DoNotOptimize(display.get());
+    benchmark::ClobberMemory();
+  }
+}
+
+// The conversion the window uses; BM_DisplayConversionBy/* time each way on its own.
+void BM_DisplayConversion(benchmark::State& state) {
+  auto raster = std::make_unique<Raster>();
+  TCanvas canvas(*raster);
+  DrawFigure(canvas, TFigureParams{});
+  auto display = std::make_unique<std::uint32_t[]>(kDisplayPixels);
+  for (auto _ : state) {
+    RasterToXrgb(*raster, display.get());
+    benchmark::DoNotOptimize(display.get());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_DisplayConversion)->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_CAPTURE(BM_DisplayConversionBy, portable, PixelConversion::kPortable)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_DisplayConversionBy, ssse3, PixelConversion::kSsse3)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace gratings
