@@ -1,12 +1,23 @@
 #include "window/image.h"
 
-#include <QImage>
+#include <QMetaObject>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPoint>
+#include <QRect>
+#include <QRegion>
+
+#include <cstdint>
+
+#include "figure/display_pixels.h"
 
 namespace gratings {
 
-TImage::TImage(QWidget* parent) : QWidget(parent) {}
+TImage::TImage(QWidget* parent) : QWidget(parent) {
+  // paintEvent covers every pixel it is asked for, so nothing needs painting beneath it first
+  // (that would fill the whole picture area once more on every redraw).
+  setAttribute(Qt::WA_OpaquePaintEvent);
+}
 
 TImage::~TImage() = default;
 
@@ -14,19 +25,52 @@ TCanvas& TImage::Canvas() {
   if (!picture_) {
     picture_ = std::make_unique<Raster>();
     canvas_ = std::make_unique<TCanvas>(*picture_);
+    display_ = QImage(Raster::kWidth, Raster::kHeight, QImage::Format_RGB32);
+  }
+  display_stale_ = true;
+  if (!refresh_queued_) {
+    // Runs once control is back in the event loop, that is after the handler that asked for
+    // the canvas has painted, and before the repaint that update() asks for, which is posted
+    // at a lower priority.
+    refresh_queued_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          refresh_queued_ = false;
+          RefreshDisplay();
+        },
+        Qt::QueuedConnection);
   }
   update();
   return *canvas_;
 }
 
-void TImage::paintEvent(QPaintEvent*) {
-  if (!picture_) return;
-  // A view of the picture's bytes, no copy: rows of blue-green-red triples, top row first.
-  const QImage view(picture_->Bytes(), Raster::kWidth, Raster::kHeight, Raster::kRowBytes,
-                    QImage::Format_BGR888);
+void TImage::RefreshDisplay() {
+  if (!display_stale_) return;
+  // bits() gives the image a new cache key, so nothing can keep showing the old content.
+  uchar* bits = display_.bits();
+  if (display_.bytesPerLine() == Raster::kWidth * 4) {
+    RasterToXrgb(*picture_, reinterpret_cast<std::uint32_t*>(bits));
+  } else {
+    for (int y = 0; y < Raster::kHeight; ++y) {
+      BgrToXrgb(picture_->Row(y), Raster::kWidth,
+                reinterpret_cast<std::uint32_t*>(bits + y * display_.bytesPerLine()));
+    }
+  }
+  display_stale_ = false;
+}
+
+void TImage::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
-  painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-  painter.drawImage(QPoint(0, 0), view);
+  QRegion rest = event->region();
+  if (picture_) {
+    RefreshDisplay();  // only if the paint came before the queued refresh
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.drawImage(QPoint(0, 0), display_);
+    rest -= QRect(0, 0, Raster::kWidth, Raster::kHeight);
+  }
+  // Where there is no picture, the window's background.
+  for (const QRect& r : rest) painter.fillRect(r, palette().window());
 }
 
 }  // namespace gratings

@@ -5,12 +5,18 @@
 // control shows nothing (Picture() is null). Every call of Canvas() schedules a repaint, so
 // whatever is painted through it appears once the current event handler has returned.
 //
+// The control keeps the picture's display form, a 32-bit image, beside the 24-bit picture. A
+// call of Canvas() marks it out of date; it is brought up to date once, as soon as the event
+// handler that painted has returned (or by the next paint, should that come first), so a
+// repaint only copies it to the screen.
+//
 // Pixels are never smoothed: at a device pixel ratio of 1 each picture pixel is one screen
 // pixel, and at any other ratio the picture is scaled nearest-neighbour (the gratings are a few
 // pixels wide, and filtering would wash them out).
 #ifndef GRATINGS_WINDOW_IMAGE_H_
 #define GRATINGS_WINDOW_IMAGE_H_
 
+#include <QImage>
 #include <QWidget>
 
 #include <memory>
@@ -33,12 +39,22 @@ class TImage : public QWidget {
   // The picture; nullptr before the first Canvas().
   const Raster* Picture() const { return picture_.get(); }
 
+  // The display form as it stands (Format_RGB32, null before the first Canvas()), and whether
+  // it shows the picture's current state.
+  const QImage& Display() const { return display_; }
+  bool DisplayUpToDate() const { return picture_ && !display_stale_; }
+
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  void RefreshDisplay();
+
   std::unique_ptr<Raster> picture_;  // about 750 KB, so on the heap
   std::unique_ptr<TCanvas> canvas_;
+  QImage display_;  // 1 MB
+  bool display_stale_ = false;
+  bool refresh_queued_ = false;
 };
 
 }  // namespace gratings
