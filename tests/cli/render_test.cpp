@@ -14,30 +14,23 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "figure/canvas.h"
-#include "figure/draw_figure.h"
 #include "figure/figure_params.h"
 #include "figure/raster.h"
 #include "runtime/error_box_text.h"
 #include "runtime/errors.h"
-#include "saving/bmp_encoder.h"
+#include "support/bmp_file.h"
+#include "support/drawn.h"
+#include "support/test_files.h"
 
 extern char** environ;
 
 namespace gratings {
 namespace {
-
-std::optional<std::string> ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 struct RunResult {
   int status = -1;  // exit status, or -1 when the program did not exit normally
@@ -45,38 +38,14 @@ struct RunResult {
   std::string err;
 };
 
-struct Drawn {
-  std::unique_ptr<Raster> raster = std::make_unique<Raster>();
-  std::optional<std::string> error;  // the drawing error's message
-  std::string Bmp() const {
-    const std::vector<std::uint8_t> bytes = EncodeBmp(*raster);
-    return std::string(bytes.begin(), bytes.end());
-  }
-};
-
-// The figure as the window draws it once on a new picture.
-Drawn Draw(const TFigureParams& params) {
-  Drawn drawn;
-  TCanvas canvas(*drawn.raster);
-  try {
-    DrawFigure(canvas, params);
-  } catch (const Exception& e) {
-    drawn.error = e.Message();
-  }
-  return drawn;
+// The picture file of the figure as the window draws it once on a new picture.
+std::string FileOf(const TFigureParams& params) {
+  return ExpectedBmpFile(*DrawnFigure(params).raster);
 }
 
 class RenderTest : public testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/gratings-render-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    EXPECT_EQ(std::system(("rm -rf '" + dir_ + "'").c_str()), 0);
-  }
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  std::string Path(const std::string& name) const { return folder_.Full(name); }
 
   // Runs gratings-render with `args`; its standard output and error go to files.
   RunResult Render(const std::vector<std::string>& args) {
@@ -104,8 +73,8 @@ class RenderTest : public testing::Test {
     int wstatus = 0;
     waitpid(pid, &wstatus, 0);
     if (WIFEXITED(wstatus)) run.status = WEXITSTATUS(wstatus);
-    run.out = ReadFile(out_path).value_or("");
-    run.err = ReadFile(err_path).value_or("");
+    run.out = ReadWholeFile(out_path).value_or("");
+    run.err = ReadWholeFile(err_path).value_or("");
     unlink(out_path.c_str());
     unlink(err_path.c_str());
     return run;
@@ -116,7 +85,7 @@ class RenderTest : public testing::Test {
     return lstat(Path(name).c_str(), &st) == 0;
   }
 
-  std::string dir_;
+  TempFolder folder_{"gratings-render-test"};
 };
 
 TEST_F(RenderTest, DefaultsGiveTheWindowsFirstFigure) {
@@ -124,16 +93,12 @@ TEST_F(RenderTest, DefaultsGiveTheWindowsFirstFigure) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.out, "");
-  const std::optional<std::string> file = ReadFile(Path("a.bmp"));
+  const std::optional<std::string> file = ReadWholeFile(Path("a.bmp"));
   ASSERT_TRUE(file.has_value());
   ASSERT_EQ(file->size(), 750054u);
-  const unsigned char header[54] = {
-      0x42, 0x4D, 0xE6, 0x71, 0x0B, 0x00, 0x00, 0x00, 0x00, 0x00, 0x36, 0x00, 0x00, 0x00,
-      0x28, 0x00, 0x00, 0x00, 0xF4, 0x01, 0x00, 0x00, 0xF4, 0x01, 0x00, 0x00, 0x01, 0x00,
-      0x18, 0x00, 0x00, 0x00, 0x00, 0x00, 0xB0, 0x71, 0x0B, 0x00};  // then 16 zero bytes
-  EXPECT_EQ(file->substr(0, 54), std::string(reinterpret_cast<const char*>(header), 54));
+  EXPECT_EQ(file->substr(0, 54), ExpectedBmpHeader());
   EXPECT_EQ(file->substr(54, 3), "\x80\x80\x80");
-  EXPECT_EQ(*file, Draw(TFigureParams{}).Bmp());
+  EXPECT_EQ(*file, FileOf(TFigureParams{}));
 }
 
 // Each option reaches its own field: every option here changes the picture, and the file must
@@ -173,9 +138,9 @@ TEST_F(RenderTest, OptionsReachTheirFields) {
     const RunResult run = Render(args);
     EXPECT_EQ(run.status, 0) << args[0];
     EXPECT_EQ(run.err, "") << args[0];
-    EXPECT_EQ(ReadFile(Path("f.bmp")), Draw(c.params).Bmp()) << args[0];
+    EXPECT_EQ(ReadWholeFile(Path("f.bmp")), FileOf(c.params)) << args[0];
   }
-  EXPECT_NE(Draw(all).Bmp(), Draw(TFigureParams{}).Bmp());
+  EXPECT_NE(FileOf(all), FileOf(TFigureParams{}));
 }
 
 TEST_F(RenderTest, DashWritesToStandardOutput) {
@@ -184,7 +149,7 @@ TEST_F(RenderTest, DashWritesToStandardOutput) {
   EXPECT_EQ(run.err, "");
   TFigureParams plaid;
   plaid.Pattern = kPatternPlaid;
-  EXPECT_EQ(run.out, Draw(plaid).Bmp());
+  EXPECT_EQ(run.out, FileOf(plaid));
 }
 
 TEST_F(RenderTest, PngHoldsTheSamePixels) {
@@ -193,7 +158,7 @@ TEST_F(RenderTest, PngHoldsTheSamePixels) {
     const RunResult run = Render({"--format", "png", "--radius", "180", "-o", output});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
-    const std::string bytes = name == "-" ? run.out : ReadFile(Path(name)).value_or("");
+    const std::string bytes = name == "-" ? run.out : ReadWholeFile(Path(name)).value_or("");
     QImage image;
     ASSERT_TRUE(image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()),
                                    static_cast<int>(bytes.size()), "PNG")) << name;
@@ -201,7 +166,7 @@ TEST_F(RenderTest, PngHoldsTheSamePixels) {
     ASSERT_EQ(image.height(), 500);
     TFigureParams params;
     params.Radius = 180;
-    const Drawn drawn = Draw(params);
+    const Drawn drawn = DrawnFigure(params);
     int mismatches = 0;
     for (int y = 0; y < 500; ++y) {
       for (int x = 0; x < 500; ++x) {
@@ -268,16 +233,17 @@ TEST_F(RenderTest, UsageErrors) {
 TEST_F(RenderTest, APeriodOfZero) {
   TFigureParams params;
   params.InsetPeriod = 0;
-  const Drawn drawn = Draw(params);
-  ASSERT_TRUE(drawn.error.has_value()) << "a period of 0 should stop the drawing";
-  ASSERT_NE(drawn.Bmp(), Drawn().Bmp()) << "the surround should be painted before the stop";
-  const std::string line = "gratings-render: " + ErrorBoxText(*drawn.error) + "\n";
+  const Drawn drawn = DrawnFigure(params);
+  ASSERT_TRUE(!drawn.error.empty()) << "a period of 0 should stop the drawing";
+  ASSERT_FALSE(*drawn.raster == *Drawn().raster)
+      << "the surround should be painted before the stop";
+  const std::string line = "gratings-render: " + ErrorBoxText(drawn.error) + "\n";
 
   std::ofstream(Path("old.bmp")) << "previous";
   RunResult run = Render({"--inset-period", "0", "-o", Path("old.bmp")});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, line);
-  EXPECT_EQ(ReadFile(Path("old.bmp")), "previous");
+  EXPECT_EQ(ReadWholeFile(Path("old.bmp")), "previous");
 
   run = Render({"--inset-period", "0", "-o", "-"});
   EXPECT_EQ(run.status, 1);
@@ -286,7 +252,7 @@ TEST_F(RenderTest, APeriodOfZero) {
   run = Render({"--inset-period", "0", "--keep-partial", "-o", Path("old.bmp")});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, line);
-  EXPECT_EQ(ReadFile(Path("old.bmp")), drawn.Bmp());
+  EXPECT_EQ(ReadWholeFile(Path("old.bmp")), ExpectedBmpFile(*drawn.raster));
 }
 
 TEST_F(RenderTest, AnUnwritablePath) {

@@ -6,7 +6,7 @@
 
 #include "figure/draw_figure.h"
 #include "figure/testing/literal_figure.h"
-#include "figure_test_util.h"
+#include "support/drawn.h"
 
 namespace gratings {
 namespace {

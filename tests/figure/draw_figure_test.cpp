@@ -7,7 +7,7 @@
 
 #include "figure/extended.h"
 #include "figure/grating_levels.h"
-#include "figure_test_util.h"
+#include "support/drawn.h"
 
 namespace gratings {
 namespace {

@@ -95,7 +95,8 @@ TEST(RowKernels, RepeatRowCopiesOneRowDownToItsEnd) {
     FillSolid(raster->Row(c.from), 0, 500, 0x010203);
     RepeatRow(*raster, c.from, c.to);
     for (int y = 0; y < Raster::kHeight; ++y) {
-      const Rgb want = y >= c.from && y < c.to ? ColorToRgb(0x010203) : ColorToRgb(GreyColor(y % 256));
+      const TColor colour = y >= c.from && y < c.to ? 0x010203 : GreyColor(y % 256);
+      const Rgb want = ColorToRgb(colour);
       ASSERT_EQ(raster->Pixel(0, y), want) << y;
       ASSERT_EQ(raster->Pixel(499, y), want) << y;
     }

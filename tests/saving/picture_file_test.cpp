@@ -2,7 +2,6 @@
 // file, and every failure leaving a previous file exactly as it was with no temporary file.
 #include "saving/picture_file.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -13,8 +12,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <set>
@@ -25,30 +22,10 @@
 #include "runtime/errors.h"
 #include "saving/atomic_file_writer.h"
 #include "saving/bmp_encoder.h"
+#include "support/test_files.h"
 
 namespace gratings {
 namespace {
-
-std::optional<std::string> ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteFile(const std::string& path, const std::string& content) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << content;
-  ASSERT_TRUE(out.good()) << path;
-}
-
-std::set<std::string> ListFolder(const std::string& folder) {
-  std::set<std::string> names;
-  if (DIR* dir = opendir(folder.c_str())) {
-    while (dirent* e = readdir(dir)) names.insert(e->d_name);
-    closedir(dir);
-  }
-  return names;
-}
 
 std::string AsString(const std::vector<std::uint8_t>& bytes) {
   return std::string(bytes.begin(), bytes.end());
@@ -76,47 +53,39 @@ struct Unmounter {
 
 class PictureFileTest : public testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/gratings-saving-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    const std::string command = "chmod -R u+w '" + dir_ + "' && rm -rf '" + dir_ + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0);
-  }
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  std::string Path(const std::string& name) const { return folder_.Full(name); }
 
-  std::string dir_;
+  TempFolder folder_{"gratings-saving-test"};
+  const std::string& dir_ = folder_.Path();
   std::unique_ptr<Raster> raster_ = MarkedRaster();
 };
 
 TEST_F(PictureFileTest, WritesTheBmpWhateverTheExtension) {
   for (const char* name : {"a.bmp", "b.jpg", "no-extension"}) {
     SaveToFile(*raster_, Path(name));
-    EXPECT_EQ(ReadFile(Path(name)), AsString(EncodeBmp(*raster_))) << name;
+    EXPECT_EQ(ReadWholeFile(Path(name)), AsString(EncodeBmp(*raster_))) << name;
   }
-  EXPECT_EQ(ListFolder(dir_),
-            (std::set<std::string>{".", "..", "a.bmp", "b.jpg", "no-extension"}));
+  EXPECT_EQ(NamesInFolder(dir_),
+            (std::set<std::string>{"a.bmp", "b.jpg", "no-extension"}));
 }
 
 TEST_F(PictureFileTest, ReplacesAnExistingFileKeepingItsPermissionBits) {
   const std::string path = Path("old.bmp");
-  WriteFile(path, kOldContent);
+  ASSERT_TRUE(WriteWholeFile(path, kOldContent));
   ASSERT_EQ(chmod(path.c_str(), 0640), 0);
 
   SaveToFile(*raster_, path);
 
-  EXPECT_EQ(ReadFile(path), AsString(EncodeBmp(*raster_)));
+  EXPECT_EQ(ReadWholeFile(path), AsString(EncodeBmp(*raster_)));
   struct stat st;
   ASSERT_EQ(stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
-  EXPECT_EQ(ListFolder(dir_), (std::set<std::string>{".", "..", "old.bmp"}));
+  EXPECT_EQ(NamesInFolder(dir_), (std::set<std::string>{"old.bmp"}));
 }
 
 TEST_F(PictureFileTest, WritesThroughASymbolicLinkWhichStaysALink) {
   ASSERT_EQ(mkdir(Path("real").c_str(), 0755), 0);
-  WriteFile(Path("real/picture.bmp"), kOldContent);
+  ASSERT_TRUE(WriteWholeFile(Path("real/picture.bmp"), kOldContent));
   ASSERT_EQ(symlink("real/picture.bmp", Path("link.bmp").c_str()), 0);  // relative link
 
   SaveToFile(*raster_, Path("link.bmp"));
@@ -124,8 +93,8 @@ TEST_F(PictureFileTest, WritesThroughASymbolicLinkWhichStaysALink) {
   struct stat st;
   ASSERT_EQ(lstat(Path("link.bmp").c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
-  EXPECT_EQ(ReadFile(Path("real/picture.bmp")), AsString(EncodeBmp(*raster_)));
-  EXPECT_EQ(ListFolder(Path("real")), (std::set<std::string>{".", "..", "picture.bmp"}));
+  EXPECT_EQ(ReadWholeFile(Path("real/picture.bmp")), AsString(EncodeBmp(*raster_)));
+  EXPECT_EQ(NamesInFolder(Path("real")), (std::set<std::string>{"picture.bmp"}));
 }
 
 TEST_F(PictureFileTest, WritesIntoADeviceInPlace) {
@@ -138,12 +107,13 @@ TEST_F(PictureFileTest, WritesIntoADeviceInPlace) {
 // Targets that cannot be written: the creation error names the path exactly as passed, and
 // nothing in the folder changes.
 TEST_F(PictureFileTest, TargetsThatCannotBeWritten) {
-  WriteFile(Path("read-only.bmp"), kOldContent);
+  ASSERT_TRUE(WriteWholeFile(Path("read-only.bmp"), kOldContent));
   ASSERT_EQ(chmod(Path("read-only.bmp").c_str(), 0444), 0);
   ASSERT_EQ(mkdir(Path("folder").c_str(), 0755), 0);
-  WriteFile(Path("plain-file"), kOldContent);
+  ASSERT_TRUE(WriteWholeFile(Path("plain-file"), kOldContent));
   ASSERT_EQ(symlink("read-only.bmp", Path("link-to-read-only").c_str()), 0);
-  const std::set<std::string> before = ListFolder(dir_);
+  const std::optional<std::set<std::string>> before = NamesInFolder(dir_);
+  ASSERT_TRUE(before.has_value());
 
   const std::string names[] = {
       Path("read-only.bmp"),
@@ -164,10 +134,10 @@ TEST_F(PictureFileTest, TargetsThatCannotBeWritten) {
     } catch (const EFCreateError& e) {
       EXPECT_EQ(e.Message(), "ファイル " + name + " を作成できません");
     }
-    EXPECT_EQ(ReadFile(Path("read-only.bmp")), kOldContent) << name;
-    EXPECT_EQ(ReadFile(Path("plain-file")), kOldContent) << name;
-    EXPECT_EQ(ListFolder(dir_), before) << name;
-    EXPECT_EQ(ListFolder(Path("folder")), (std::set<std::string>{".", ".."})) << name;
+    EXPECT_EQ(ReadWholeFile(Path("read-only.bmp")), kOldContent) << name;
+    EXPECT_EQ(ReadWholeFile(Path("plain-file")), kOldContent) << name;
+    EXPECT_EQ(NamesInFolder(dir_), before) << name;
+    EXPECT_EQ(NamesInFolder(Path("folder")), std::set<std::string>{}) << name;
   }
 }
 
@@ -190,7 +160,7 @@ TEST_F(PictureFileTest, AFolderThatCannotBeWritten) {
   } catch (const EFCreateError& e) {
     EXPECT_EQ(e.Message(), "ファイル " + name + " を作成できません");
   }
-  EXPECT_EQ(ListFolder(folder), (std::set<std::string>{".", ".."}));
+  EXPECT_EQ(NamesInFolder(folder), std::set<std::string>{});
 }
 
 // A write function that stores at most `budget` bytes in all, in pieces of at most `piece`,
@@ -223,10 +193,10 @@ TEST_F(PictureFileTest, AShortWriteLeavesThePreviousFileAndNoTemporaryFile) {
       {100000, 4096, true},    // a write that stores nothing
   };
   for (const LimitedWriter& writer : writers) {
-    WriteFile(path, kOldContent);
+    ASSERT_TRUE(WriteWholeFile(path, kOldContent));
     EXPECT_THROW(WriteFileAtomically(path, content, writer), EWriteError) << writer.budget;
-    EXPECT_EQ(ReadFile(path), kOldContent) << writer.budget;
-    EXPECT_EQ(ListFolder(dir_), (std::set<std::string>{".", "..", "old.bmp"})) << writer.budget;
+    EXPECT_EQ(ReadWholeFile(path), kOldContent) << writer.budget;
+    EXPECT_EQ(NamesInFolder(dir_), (std::set<std::string>{"old.bmp"})) << writer.budget;
   }
 }
 
@@ -234,7 +204,7 @@ TEST_F(PictureFileTest, PartialWritesAreContinued) {
   const std::string path = Path("pieces.bmp");
   const std::vector<std::uint8_t> content = EncodeBmp(*raster_);
   WriteFileAtomically(path, content, LimitedWriter{content.size(), 4093});
-  EXPECT_EQ(ReadFile(path), AsString(content));
+  EXPECT_EQ(ReadWholeFile(path), AsString(content));
 }
 
 TEST_F(PictureFileTest, AFullFileSystemLeavesThePreviousFileAndNoTemporaryFile) {
@@ -246,16 +216,16 @@ TEST_F(PictureFileTest, AFullFileSystemLeavesThePreviousFileAndNoTemporaryFile) 
   }
   const Unmounter unmounter{mount_point};
   const std::string path = mount_point + "/old.bmp";
-  WriteFile(path, kOldContent);
+  ASSERT_TRUE(WriteWholeFile(path, kOldContent));
 
   EXPECT_THROW(SaveToFile(*raster_, path), EWriteError);
-  EXPECT_EQ(ReadFile(path), kOldContent);
-  EXPECT_EQ(ListFolder(mount_point), (std::set<std::string>{".", "..", "old.bmp"}));
+  EXPECT_EQ(ReadWholeFile(path), kOldContent);
+  EXPECT_EQ(NamesInFolder(mount_point), (std::set<std::string>{"old.bmp"}));
 
   // With room again, the same call succeeds.
   ASSERT_EQ(mount("tmpfs", mount_point.c_str(), "tmpfs", MS_REMOUNT, "size=2m"), 0);
   SaveToFile(*raster_, path);
-  EXPECT_EQ(ReadFile(path), AsString(EncodeBmp(*raster_)));
+  EXPECT_EQ(ReadWholeFile(path), AsString(EncodeBmp(*raster_)));
 }
 
 }  // namespace

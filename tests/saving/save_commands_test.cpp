@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -21,6 +22,8 @@
 #include "runtime/errors.h"
 #include "saving/picture_file.h"
 #include "saving/save_dialog.h"
+#include "support/bmp_file.h"
+#include "support/test_files.h"
 
 namespace gratings {
 namespace {
@@ -49,49 +52,6 @@ class ScriptedDialog : public SaveDialog {
   std::string file_name_;
   std::vector<std::string> prefilled_;
 };
-
-// A fresh folder, removed with everything in it at the end of the test.
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "save_commands_test.XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    for (const auto& entry : fs::recursive_directory_iterator(path_, ignored))
-      fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(path_, ignored);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-
-  // The full path of `name` in the folder; "" stays "".
-  std::string Full(const std::string& name) const {
-    return name.empty() ? std::string() : (path_ / name).string();
-  }
-  const fs::path& Path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-std::vector<std::uint8_t> ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteAll(const fs::path& path, const std::string& content) {
-  std::ofstream(path, std::ios::binary) << content;
-}
-
-std::vector<std::string> FileNamesIn(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 std::string CreateErrorMessage(const std::string& full_path) {
   return "ファイル " + full_path + " を作成できません";
@@ -179,10 +139,10 @@ class SaveCommandsSequenceTest : public testing::TestWithParam<Sequence> {};
 
 TEST_P(SaveCommandsSequenceTest, DoesWhatEachStepSays) {
   const Sequence& sequence = GetParam();
-  TempFolder folder;
+  TempFolder folder("save_commands_test");
   const std::string kPreviousContent = "the previous picture";
   for (const std::string& name : sequence.read_only_files) {
-    WriteAll(folder.Full(name), kPreviousContent);
+    ASSERT_TRUE(WriteWholeFile(folder.Full(name), kPreviousContent));
     fs::permissions(folder.Full(name), fs::perms::owner_read | fs::perms::group_read |
                                            fs::perms::others_read);
   }
@@ -243,9 +203,7 @@ TEST_P(SaveCommandsSequenceTest, DoesWhatEachStepSays) {
   }
 
   for (const std::string& name : sequence.read_only_files) {
-    const std::vector<std::uint8_t> content = ReadAll(folder.Full(name));
-    EXPECT_EQ(std::string(content.begin(), content.end()), kPreviousContent)
-        << name << " lost its content";
+    EXPECT_EQ(ReadWholeFile(folder.Full(name)), kPreviousContent) << name << " lost its content";
   }
 }
 
@@ -253,26 +211,6 @@ INSTANTIATE_TEST_SUITE_P(Sequences, SaveCommandsSequenceTest, testing::ValuesIn(
                          [](const auto& info) { return std::string(info.param.name); });
 
 // --- The file written --------------------------------------------------------------------------
-
-// The 54 bytes every picture file starts with: "BM", 750054 bytes, pixels at 54, a 40-byte
-// header, 500 x 500, bottom-up, 1 plane, 24 bits, uncompressed, 750000 bytes of pixels.
-constexpr std::array<std::uint8_t, 54> kHeader = {
-    0x42, 0x4D, 0xE6, 0x71, 0x0B, 0x00, 0x00, 0x00, 0x00, 0x00, 0x36, 0x00, 0x00, 0x00,
-    0x28, 0x00, 0x00, 0x00, 0xF4, 0x01, 0x00, 0x00, 0xF4, 0x01, 0x00, 0x00, 0x01, 0x00,
-    0x18, 0x00, 0x00, 0x00, 0x00, 0x00, 0xB0, 0x71, 0x0B, 0x00, 0x00, 0x00, 0x00, 0x00,
-    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
-
-// The file's bytes for `picture`: the header, then the rows bottom-up, blue-green-red.
-std::vector<std::uint8_t> ExpectedFile(const Raster& picture) {
-  std::vector<std::uint8_t> bytes(kHeader.begin(), kHeader.end());
-  for (int y = Raster::kHeight - 1; y >= 0; --y) {
-    for (int x = 0; x < Raster::kWidth; ++x) {
-      const Rgb c = picture.Pixel(x, y);
-      bytes.insert(bytes.end(), {c.blue, c.green, c.red});
-    }
-  }
-  return bytes;
-}
 
 // A picture whose red follows x, green follows y and blue both, so that a file flipped,
 // mirrored or with its channels swapped cannot match.
@@ -298,25 +236,27 @@ void PrintTo(const NamedFile& file, std::ostream* os) { *os << file.name; }
 class SaveCommandsFileTest : public testing::TestWithParam<NamedFile> {};
 
 TEST_P(SaveCommandsFileTest, WritesTheBmpUnderExactlyTheNameChosenWithTheCurrentPicture) {
-  TempFolder folder;
+  TempFolder folder("save_commands_test");
   const std::string target = folder.Full(GetParam().name);
-  if (GetParam().exists_before) WriteAll(target, std::string(800000, 'x'));
+  if (GetParam().exists_before) {
+    ASSERT_TRUE(WriteWholeFile(target, std::string(800000, 'x')));
+  }
   ScriptedDialog dialog;
   SaveCommands commands(dialog);
   std::unique_ptr<Raster> picture = PatternedPicture(0);
 
   dialog.WillAccept(target);
   commands.SaveAs(*picture);
-  EXPECT_EQ(FileNamesIn(folder.Path()), std::vector<std::string>{GetParam().name});
-  EXPECT_EQ(ReadAll(target), ExpectedFile(*picture));
+  EXPECT_EQ(NamesInFolder(folder.Path()), std::set<std::string>{GetParam().name});
+  EXPECT_EQ(ReadWholeFile(target), ExpectedBmpFile(*picture));
 
   // Changed without the dialog: Save writes what the picture holds now.
   *picture = *PatternedPicture(1);
   dialog.WillCancel();
   commands.Save(*picture);
   EXPECT_EQ(dialog.Prefilled().size(), 1u);
-  EXPECT_EQ(FileNamesIn(folder.Path()), std::vector<std::string>{GetParam().name});
-  EXPECT_EQ(ReadAll(target), ExpectedFile(*picture));
+  EXPECT_EQ(NamesInFolder(folder.Path()), std::set<std::string>{GetParam().name});
+  EXPECT_EQ(ReadWholeFile(target), ExpectedBmpFile(*picture));
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, SaveCommandsFileTest,

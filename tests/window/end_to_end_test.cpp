@@ -34,6 +34,8 @@
 #include <optional>
 #include <string>
 
+#include "support/qt_files.h"
+
 namespace gratings {
 
 namespace {
@@ -74,16 +76,11 @@ QStringList VisibleWindows() {
   return found ? QString::fromLatin1(*found).split('\n', Qt::SkipEmptyParts) : QStringList();
 }
 
-QByteArray ReadAll(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // Waits until the file at `path` holds `expected`; false when it does not within ten seconds.
 bool WaitForContents(const QString& path, const QByteArray& expected) {
   QElapsedTimer clock;
   clock.start();
-  while (ReadAll(path) != expected) {
+  while (FileContents(path) != expected) {
     if (clock.elapsed() > 10000) return false;
     QTest::qWait(50);
   }
@@ -177,9 +174,7 @@ class EndToEndTest : public QObject {
     // The renderer's file for the defaults.
     const QString bmp_path = folder.filePath("defaults.bmp");
     QVERIFY(Run(GRATINGS_RENDER_EXE, {"-o", bmp_path}).has_value());
-    QFile bmp_file(bmp_path);
-    QVERIFY(bmp_file.open(QIODevice::ReadOnly));
-    const QByteArray bmp = bmp_file.readAll();
+    const QByteArray bmp = FileContents(bmp_path);
     QCOMPARE(bmp.size(), kBmpSize);
 
     // The window program.
@@ -248,8 +243,8 @@ class EndToEndTest : public QObject {
     const QString plaid_path = folder.filePath("plaid.bmp");
     QVERIFY(Run(GRATINGS_RENDER_EXE, {"-o", defaults_path}).has_value());
     QVERIFY(Run(GRATINGS_RENDER_EXE, {"--pattern", "plaid", "-o", plaid_path}).has_value());
-    const QByteArray defaults = ReadAll(defaults_path);
-    const QByteArray plaid = ReadAll(plaid_path);
+    const QByteArray defaults = FileContents(defaults_path);
+    const QByteArray plaid = FileContents(plaid_path);
     QCOMPARE(defaults.size(), kBmpSize);
     QCOMPARE(plaid.size(), kBmpSize);
     QVERIFY(defaults != plaid);

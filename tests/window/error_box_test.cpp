@@ -7,7 +7,7 @@
 
 #include <stdexcept>
 
-#include "modal_box.h"
+#include "support/modal_box.h"
 #include "runtime/errors.h"
 #include "window/error_box.h"
 #include "window/run_handler.h"

@@ -13,8 +13,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "form_probe.h"
-#include "modal_box.h"
+#include "support/form_probe.h"
+#include "support/modal_box.h"
 #include "window/close_button.h"
 #include "window/radio_group.h"
 

@@ -7,8 +7,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "file_dialog_user.h"
-#include "form_probe.h"
+#include "support/file_dialog_user.h"
+#include "support/form_probe.h"
 #include "window/close_button.h"
 #include "window/radio_group.h"
 

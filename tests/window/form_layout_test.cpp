@@ -17,7 +17,7 @@
 #include <QStyleOptionButton>
 #include <QTest>
 
-#include "form_probe.h"
+#include "support/form_probe.h"
 #include "window/close_button.h"
 #include "window/door_glyph.h"
 #include "window/radio_group.h"

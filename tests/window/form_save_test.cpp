@@ -15,29 +15,14 @@
 #include <memory>
 #include <vector>
 
-#include "file_dialog_user.h"
-#include "form_probe.h"
-#include "saving/bmp_encoder.h"
+#include "support/file_dialog_user.h"
+#include "support/form_probe.h"
+#include "support/qt_files.h"
 #include "window/radio_group.h"
 
 namespace gratings {
 
 namespace {
-
-QByteArray Bmp(const Raster& picture) {
-  const std::vector<std::uint8_t> bytes = EncodeBmp(picture);
-  return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
-}
-
-QByteArray Contents(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(cannot be read)");
-}
-
-bool WriteFile(const QString& path, const QByteArray& contents) {
-  QFile file(path);
-  return file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size();
-}
 
 QString CurrentFileName(const TForm1& form) {
   return QFile::decodeName(QByteArray::fromStdString(form.CurrentFileName()));
@@ -98,7 +83,7 @@ class FormSaveTest : public QObject {
     // The name as typed, without an extension, holding the picture of the defaults.
     const QString written = QDir(folder_.path()).canonicalPath() + "/figure";
     QCOMPARE(CurrentFileName(form), written);
-    QCOMPARE(Contents(written), Bmp(*ExpectedPicture(TFigureParams{})));
+    QCOMPARE(FileContents(written), ExpectedBmp(*ExpectedPicture(TFigureParams{})));
     QVERIFY(QDir(elsewhere.path()).isEmpty());
     QVERIFY(probe.error_texts.isEmpty());
   }
@@ -143,15 +128,15 @@ class FormSaveTest : public QObject {
     if (named && dialog) QCOMPARE(user.Openings().back().name_box, QStringLiteral("first.bmp"));
     const QString written = dialog ? second : first;
     QCOMPARE(CurrentFileName(form), written);
-    QCOMPARE(Contents(written), Bmp(*ExpectedPicture(Plaid())));
-    if (named && dialog) QCOMPARE(Contents(first), Bmp(*ExpectedPicture(TFigureParams{})));
+    QCOMPARE(FileContents(written), ExpectedBmp(*ExpectedPicture(Plaid())));
+    if (named && dialog) QCOMPARE(FileContents(first), ExpectedBmp(*ExpectedPicture(TFigureParams{})));
     QCOMPARE(probe.PaintCount(), paints);  // saving does not redraw
     QVERIFY(probe.error_texts.isEmpty());
   }
 
   void UnwritableFileIsReportedAndTriedAgainWithoutTheDialog() {
     const QString locked = QDir(folder_.path()).canonicalPath() + "/locked.bmp";
-    QVERIFY(WriteFile(locked, "previous"));
+    QVERIFY(WriteFileContents(locked, "previous"));
     QVERIFY(QFile::setPermissions(locked, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
     FormProbe probe;
     TForm1& form = *probe.form;
@@ -163,7 +148,7 @@ class FormSaveTest : public QObject {
     QTest::mouseClick(form.Button2, Qt::LeftButton);
     QCOMPARE(user.Opened(), 1);
     QCOMPARE(probe.error_texts, QStringList{error});
-    QCOMPARE(Contents(locked), QByteArray("previous"));
+    QCOMPARE(FileContents(locked), QByteArray("previous"));
     QCOMPARE(CurrentFileName(form), locked);
 
     // The menu's Save As, accepting the name it is pre-filled with, fails alike.
@@ -179,13 +164,13 @@ class FormSaveTest : public QObject {
     form.save1->trigger();
     QCOMPARE(user.Opened(), 2);
     QCOMPARE(probe.error_texts, QStringList({error, error, error}));
-    QCOMPARE(Contents(locked), QByteArray("previous"));
+    QCOMPARE(FileContents(locked), QByteArray("previous"));
 
     QVERIFY(QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner));
     form.save1->trigger();
     QCOMPARE(user.Opened(), 2);
     QCOMPARE(probe.error_texts.size(), 3);
-    QCOMPARE(Contents(locked), Bmp(*ExpectedPicture(TFigureParams{})));
+    QCOMPARE(FileContents(locked), ExpectedBmp(*ExpectedPicture(TFigureParams{})));
     QVERIFY(!user.TimedOut());
   }
 
@@ -205,7 +190,7 @@ class FormSaveTest : public QObject {
     QCOMPARE(probe.error_texts.size(), 1);
     auto background = std::make_unique<Raster>();
     std::fill(background->Bytes(), background->Bytes() + Raster::kByteCount, std::uint8_t{7});
-    QCOMPARE(Contents(folder_.filePath("partial.bmp")), Bmp(*background));
+    QCOMPARE(FileContents(folder_.filePath("partial.bmp")), ExpectedBmp(*background));
   }
 
  private:

@@ -13,69 +13,20 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <QUrl>
 #include <cfenv>
-#include <functional>
 #include <string>
 #include <utility>
+
+#include "support/file_dialog_user.h"
 
 namespace gratings {
 namespace {
 
-QLineEdit* NameBox(QFileDialog& dialog) { return dialog.findChild<QLineEdit*>("fileNameEdit"); }
-
-// Runs `action` on the file dialog from inside its event loop, once it is the open modal
-// window and its name box has the keyboard focus, as when a user starts typing (until then the
-// dialog may still put the name of the file selected in its list into the box). If a modal
-// window is still open thirty seconds later, it is rejected, so that a test that goes wrong
-// fails instead of hanging.
-class WhenDialogOpens {
- public:
-  explicit WhenDialogOpens(std::function<void(QFileDialog&)> action)
-      : action_(std::move(action)) {
-    QObject::connect(&poll_, &QTimer::timeout, [this] { Poll(); });
-    poll_.start(10);
-    // A timer of its own: the poll timer cannot fire again while the action is running, and
-    // the action is what may be stuck in a window that should not have opened.
-    QObject::connect(&watchdog_, &QTimer::timeout, [this] { RejectOpenWindow(); });
-    watchdog_.start(30000);
-  }
-
-  bool Acted() const { return acted_; }
-  bool TimedOut() const { return timed_out_; }
-
- private:
-  void Poll() {
-    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-    if (dialog == nullptr || NameBox(*dialog) == nullptr || !NameBox(*dialog)->hasFocus()) return;
-    poll_.stop();
-    acted_ = true;
-    action_(*dialog);
-  }
-
-  void RejectOpenWindow() {
-    watchdog_.setInterval(100);
-    if (auto* open = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-      timed_out_ = true;
-      open->reject();
-    }
-  }
-
-  std::function<void(QFileDialog&)> action_;
-  QTimer poll_;
-  QTimer watchdog_;
-  bool acted_ = false;
-  bool timed_out_ = false;
-};
-
-// Types `name` into the name box and presses Enter.
+// The dialog's name box, and typing a name there followed by Enter.
+QLineEdit* NameBox(QFileDialog& dialog) { return FileDialogUser::NameBox(dialog); }
 void TypeAndEnter(QFileDialog& dialog, const QString& name) {
-  QLineEdit* box = NameBox(dialog);
-  QVERIFY(box != nullptr);
-  box->clear();
-  QTest::keyClicks(box, name);
-  QTest::keyClick(box, Qt::Key_Return);
+  FileDialogUser::Type(name)(dialog);
 }
 
 std::string Native(const QString& path) { return QFile::encodeName(path).toStdString(); }
@@ -123,7 +74,8 @@ void SaveDialogTest::acceptsTheTypedNameInTheInitialFolder() {
   QString name_box_at_open = "(not opened)";
   QString folder_at_open;
   {
-    WhenDialogOpens user([&](QFileDialog& dialog) {
+    FileDialogUser user;
+    user.Then([&](QFileDialog& dialog) {
       QVERIFY(dialog.isModal());
       QCOMPARE(dialog.acceptMode(), QFileDialog::AcceptSave);
       QVERIFY(dialog.testOption(QFileDialog::DontConfirmOverwrite));
@@ -145,7 +97,8 @@ void SaveDialogTest::acceptsTheTypedNameInTheInitialFolder() {
   // Opened again: pre-filled with that path, so Enter alone accepts it once more. A name
   // typed without an extension keeps none.
   {
-    WhenDialogOpens user([&](QFileDialog& dialog) {
+    FileDialogUser user;
+    user.Then([&](QFileDialog& dialog) {
       name_box_at_open = NameBox(dialog)->text();
       QTest::keyClick(NameBox(dialog), Qt::Key_Return);
     });
@@ -155,7 +108,8 @@ void SaveDialogTest::acceptsTheTypedNameInTheInitialFolder() {
   QCOMPARE(name_box_at_open, QString("figure.jpg"));
   QCOMPARE(FromNative(save_dialog.FileName()), folder_.filePath("figure.jpg"));
   {
-    WhenDialogOpens user([&](QFileDialog& dialog) { TypeAndEnter(dialog, "other/plain"); });
+    FileDialogUser user;
+    user.Then([&](QFileDialog& dialog) { TypeAndEnter(dialog, "other/plain"); });
     QVERIFY(save_dialog.Execute());
     QVERIFY(!user.TimedOut());
   }
@@ -183,13 +137,15 @@ void SaveDialogTest::reopensOnTheRememberedPath() {
   QtSaveDialog save_dialog;
   save_dialog.SetInitialDir(Native(folder_.filePath(initial)));
   {
-    WhenDialogOpens user([&](QFileDialog& dialog) { TypeAndEnter(dialog, typed); });
+    FileDialogUser user;
+    user.Then([&](QFileDialog& dialog) { TypeAndEnter(dialog, typed); });
     QVERIFY(save_dialog.Execute());
   }
   const QString remembered = FromNative(save_dialog.FileName());
   if (!removed.isEmpty()) QVERIFY(QDir(folder_.filePath(removed)).removeRecursively());
   {
-    WhenDialogOpens user([](QFileDialog& dialog) {
+    FileDialogUser user;
+    user.Then([](QFileDialog& dialog) {
       QTest::keyClick(NameBox(dialog), Qt::Key_Return);
     });
     QVERIFY(save_dialog.Execute());
@@ -210,7 +166,8 @@ void SaveDialogTest::cancelChangesNothing() {
   QtSaveDialog save_dialog;
   save_dialog.SetInitialDir(Native(folder_.path()));
   {
-    WhenDialogOpens user([](QFileDialog& dialog) { TypeAndEnter(dialog, "kept.bmp"); });
+    FileDialogUser user;
+    user.Then([](QFileDialog& dialog) { TypeAndEnter(dialog, "kept.bmp"); });
     QVERIFY(save_dialog.Execute());
   }
   const QString kept = folder_.filePath("kept.bmp");
@@ -219,7 +176,8 @@ void SaveDialogTest::cancelChangesNothing() {
   for (int attempt = 0; attempt < 2; ++attempt) {
     QString name_box_at_open;
     QString folder_at_open;
-    WhenDialogOpens user([&](QFileDialog& dialog) {
+    FileDialogUser user;
+    user.Then([&](QFileDialog& dialog) {
       name_box_at_open = NameBox(dialog)->text();
       folder_at_open = dialog.directory().absolutePath();
       // The user wanders off to another folder and types another name, then gives up.
@@ -236,7 +194,7 @@ void SaveDialogTest::cancelChangesNothing() {
       }
     });
     QVERIFY(!save_dialog.Execute());
-    QVERIFY(user.Acted());
+    QCOMPARE(user.Opened(), 1);
     QVERIFY(!user.TimedOut());
     QCOMPARE(name_box_at_open, QString("kept.bmp"));
     QCOMPARE(folder_at_open, QDir(folder_.path()).absolutePath());
@@ -248,7 +206,8 @@ void SaveDialogTest::keepsTheFloatingPointEnvironment() {
   QtSaveDialog save_dialog;
   save_dialog.SetInitialDir(Native(folder_.path()));
   QCOMPARE(std::fesetround(FE_UPWARD), 0);
-  WhenDialogOpens user([](QFileDialog& dialog) {
+  FileDialogUser user;
+  user.Then([](QFileDialog& dialog) {
     std::fesetround(FE_TOWARDZERO);  // as code inside the dialog might
     TypeAndEnter(dialog, "figure.bmp");
   });
@@ -277,12 +236,13 @@ void SaveDialogTest::keepsNothingBetweenRuns() {
     QtSaveDialog save_dialog;
     save_dialog.SetInitialDir(Native(folder_.path()));
     QFileDialog::ViewMode view_at_open = QFileDialog::List;
-    WhenDialogOpens user([&](QFileDialog& dialog) {
+    FileDialogUser user;
+    user.Then([&](QFileDialog& dialog) {
       view_at_open = dialog.viewMode();
       TypeAndEnter(dialog, "figure.bmp");
     });
     QVERIFY(save_dialog.Execute());
-    QVERIFY(user.Acted());
+    QCOMPARE(user.Opened(), 1);
     QVERIFY(!user.TimedOut());
     QCOMPARE(view_at_open, QFileDialog::Detail);  // Qt's own default, not the settings' List
     QCOMPARE(QDir(config_folder_).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),

@@ -41,10 +41,10 @@
 #include <random>
 #include <vector>
 
-#include "file_dialog_user.h"
 #include "figure/draw_figure.h"
-#include "form_probe.h"
-#include "saving/bmp_encoder.h"
+#include "support/file_dialog_user.h"
+#include "support/form_probe.h"
+#include "support/qt_files.h"
 #include "window/close_button.h"
 #include "window/error_box.h"
 #include "window/radio_group.h"
@@ -265,11 +265,6 @@ bool AnyButtonDown(const TForm1& form) {
   return form.Button1->isDown() || form.Button2->isDown() || form.BitBtn1->isDown();
 }
 
-QByteArray Bmp(const Raster& picture) {
-  const std::vector<std::uint8_t> bytes = EncodeBmp(picture);
-  return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
-}
-
 }  // namespace
 
 class RobustnessTest : public QObject {
@@ -364,9 +359,8 @@ class RobustnessTest : public QObject {
     QTest::mouseClick(last.Button2, Qt::LeftButton);
     QCOMPARE(user.Opened(), 1);
     QVERIFY(!user.TimedOut());
-    QFile saved(folder.filePath("final.bmp"));
-    QVERIFY(saved.open(QIODevice::ReadOnly));
-    QCOMPARE(saved.readAll(), Bmp(*ExpectedPicture(TFigureParams{})));
+    QCOMPARE(FileContents(folder.filePath("final.bmp")),
+             ExpectedBmp(*ExpectedPicture(TFigureParams{})));
     QCOMPARE(errors_shown, errors_before);
   }
 };

@@ -4,11 +4,13 @@
 // Each dialog that opens gets the next answer queued with Then(), in order, or is cancelled
 // when none is left. An answer runs inside the dialog's own event loop once the dialog is the
 // open modal window and its name box has the keyboard focus, as when a user starts typing.
-// What every dialog showed when it opened is recorded. A dialog still open thirty seconds after
-// it was answered is rejected and the user counts as timed out, so that a test that goes wrong
-// fails instead of hanging.
-#ifndef GRATINGS_TESTS_WINDOW_FILE_DIALOG_USER_H_
-#define GRATINGS_TESTS_WINDOW_FILE_DIALOG_USER_H_
+// What every dialog showed when it opened is recorded. Any modal dialog (the file dialog, or a
+// box that opened over it) that stays the open modal window for thirty seconds is rejected and
+// the user counts as timed out, so that a test that goes wrong fails instead of hanging. That
+// watch runs on a timer of its own: the poll cannot run again while an answer is running, and
+// the answer is what may be stuck in a window that should not have opened.
+#ifndef GRATINGS_TESTS_SUPPORT_FILE_DIALOG_USER_H_
+#define GRATINGS_TESTS_SUPPORT_FILE_DIALOG_USER_H_
 
 #include <QApplication>
 #include <QDialog>
@@ -41,6 +43,8 @@ class FileDialogUser {
   FileDialogUser() {
     QObject::connect(&poll_, &QTimer::timeout, [this] { Poll(); });
     poll_.start(10);
+    QObject::connect(&watchdog_, &QTimer::timeout, [this] { Watch(); });
+    watchdog_.start(100);
   }
   FileDialogUser(const FileDialogUser&) = delete;
   FileDialogUser& operator=(const FileDialogUser&) = delete;
@@ -62,6 +66,7 @@ class FileDialogUser {
   void Then(Answer answer) { answers_.push_back(std::move(answer)); }
 
   const QList<Opening>& Openings() const { return openings_; }
+  // How many dialogs were answered (each gets one answer, or Cancel).
   int Opened() const { return static_cast<int>(openings_.size()); }
   bool TimedOut() const { return timed_out_; }
 
@@ -73,17 +78,10 @@ class FileDialogUser {
   void Poll() {
     auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
     if (dialog == nullptr) return;
-    if (dialog == answered_) {
-      if (clock_.elapsed() > 30000) {
-        timed_out_ = true;
-        dialog->reject();
-      }
-      return;
-    }
+    if (dialog == answered_) return;
     QLineEdit* box = NameBox(*dialog);
     if (box == nullptr || !box->hasFocus()) return;
     answered_ = dialog;
-    clock_.start();
     openings_.append({dialog->directory().absolutePath(), box->text()});
     Answer answer = Cancel();
     if (!answers_.empty()) {
@@ -93,14 +91,27 @@ class FileDialogUser {
     answer(*dialog);
   }
 
+  void Watch() {
+    auto* open = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (open != watched_) {
+      watched_ = open;
+      clock_.start();
+    } else if (open != nullptr && clock_.elapsed() > 30000) {
+      timed_out_ = true;
+      open->reject();
+    }
+  }
+
   QTimer poll_;
+  QTimer watchdog_;
   std::deque<Answer> answers_;
   QList<Opening> openings_;
   QPointer<QFileDialog> answered_;
+  QPointer<QDialog> watched_;
   QElapsedTimer clock_;
   bool timed_out_ = false;
 };
 
 }  // namespace gratings
 
-#endif  // GRATINGS_TESTS_WINDOW_FILE_DIALOG_USER_H_
+#endif  // GRATINGS_TESTS_SUPPORT_FILE_DIALOG_USER_H_

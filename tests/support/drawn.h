@@ -1,12 +1,15 @@
-// Helpers shared by the figure tests: drawing into a fresh raster and catching the error.
-#ifndef GRATINGS_TESTS_FIGURE_FIGURE_TEST_UTIL_H_
-#define GRATINGS_TESTS_FIGURE_FIGURE_TEST_UTIL_H_
+// Drawn: a figure painted onto a new, all-white picture for a test, with the message of the
+// error that stopped the painting, if any. DrawWith paints with any painter of DrawFigure's
+// signature (DrawFigure itself, or the literal reference); DrawnFigure with DrawFigure.
+#ifndef GRATINGS_TESTS_SUPPORT_DRAWN_H_
+#define GRATINGS_TESTS_SUPPORT_DRAWN_H_
 
 #include <memory>
 #include <string>
 
 #include "figure/canvas.h"
 #include "figure/figure_params.h"
+#include "figure/raster.h"
 #include "runtime/errors.h"
 
 namespace gratings {
@@ -33,6 +36,9 @@ Drawn DrawWith(Draw draw, const TFigureParams& p) {
   return d;
 }
 
+// The figure as the window draws it once on a new picture.
+Drawn DrawnFigure(const TFigureParams& p);
+
 }  // namespace gratings
 
-#endif  // GRATINGS_TESTS_FIGURE_FIGURE_TEST_UTIL_H_
+#endif  // GRATINGS_TESTS_SUPPORT_DRAWN_H_

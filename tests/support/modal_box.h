@@ -3,8 +3,8 @@
 // blocking itself. `inspect` may wait (QTest::qWaitFor) inside the box's own loop. Gives up,
 // leaving the test's check unmet, if no box appears within the timeout (generous: machines are
 // shared and may be slow).
-#ifndef GRATINGS_TESTS_WINDOW_MODAL_BOX_H_
-#define GRATINGS_TESTS_WINDOW_MODAL_BOX_H_
+#ifndef GRATINGS_TESTS_SUPPORT_MODAL_BOX_H_
+#define GRATINGS_TESTS_SUPPORT_MODAL_BOX_H_
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -39,4 +39,4 @@ inline void WhenMessageBoxShown(const std::function<void(QMessageBox*)>& inspect
 
 }  // namespace gratings
 
-#endif  // GRATINGS_TESTS_WINDOW_MODAL_BOX_H_
+#endif  // GRATINGS_TESTS_SUPPORT_MODAL_BOX_H_

@@ -1,8 +1,8 @@
 // FormProbe: a Form1 for tests, whose error box and figure painter record what they are given.
 // The painter still paints (DrawFigure), so the picture is the real one; the error box does not
 // block unless a test hooks a real box in through on_error.
-#ifndef GRATINGS_TESTS_WINDOW_FORM_PROBE_H_
-#define GRATINGS_TESTS_WINDOW_FORM_PROBE_H_
+#ifndef GRATINGS_TESTS_SUPPORT_FORM_PROBE_H_
+#define GRATINGS_TESTS_SUPPORT_FORM_PROBE_H_
 
 #include <QString>
 #include <QStringList>
@@ -16,6 +16,7 @@
 #include "figure/draw_figure.h"
 #include "figure/figure_params.h"
 #include "figure/raster.h"
+#include "support/drawn.h"
 #include "window/form1.h"
 #include "window/image.h"
 
@@ -61,12 +62,9 @@ class FormProbe {
 
 // The picture DrawFigure paints on a new picture for `params`.
 inline std::unique_ptr<Raster> ExpectedPicture(const TFigureParams& params) {
-  auto raster = std::make_unique<Raster>();
-  TCanvas canvas(*raster);
-  DrawFigure(canvas, params);
-  return raster;
+  return std::move(DrawnFigure(params).raster);
 }
 
 }  // namespace gratings
 
-#endif  // GRATINGS_TESTS_WINDOW_FORM_PROBE_H_
+#endif  // GRATINGS_TESTS_SUPPORT_FORM_PROBE_H_
