@@ -11,8 +11,8 @@
 #include "figure/canvas.h"
 #include "figure/draw_figure.h"
 #include "figure/raster.h"
-#include "form_probe.h"
 #include "runtime/errors.h"
+#include "support/form_probe.h"
 #include "window/image.h"
 #include "window/radio_group.h"
 
