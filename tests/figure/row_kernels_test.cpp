@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <vector>
@@ -64,9 +65,11 @@ LevelArray Levels(int kind) {
 TEST(RowKernels, LevelRowsAndFillLevelSumPaintTheSumsOfLevelAndConstant) {
   for (int kind = 0; kind < 3; ++kind) {
     const LevelArray levels = Levels(kind);
-    // 0 and 100 take the bytewise add for the small greys; 200 overflows a byte; negative
-    // constants and the extremes wrap.
-    for (const std::int32_t c : {0, 100, 155, 200, -1, -300, 2147483647, -2147483647 - 1}) {
+    // 0 and 100 take the bytewise add for the small greys; 200 overflows a byte; the brightest
+    // level plus c lands exactly on 255 and on 256; negative constants and the extremes wrap.
+    const std::int32_t highest = *std::max_element(levels.begin(), levels.end());
+    for (const std::int32_t c : {0, 100, 155, 200, 255 - highest, 256 - highest, -1, -300,
+                                 2147483647, -2147483647 - 1}) {
       for (const Span s : kSpans) {
         SCOPED_TRACE(::testing::Message() << "kind " << kind << " c " << c << " span " << s.x0
                                           << ".." << s.x1);
