@@ -59,7 +59,29 @@ std::int64_t RoundToEven(Extended x) {
 #endif
 }
 
-std::int64_t TruncTowardZero(Extended x) { return static_cast<std::int64_t>(x); }
+#if defined(GRATINGS_X87) && !defined(__SSE3__)
+namespace {
+// fisttp (SSE3) stores truncated whatever the rounding mode. Without it, the compiler's
+// conversion switches the control word to round toward zero around a fistp and back, and
+// each switch stalls the unit.
+const bool kHasFisttp = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("sse3") != 0;
+}();
+}  // namespace
+#endif
+
+std::int64_t TruncTowardZero(Extended x) {
+#if defined(GRATINGS_X87) && !defined(__SSE3__)
+  if (kHasFisttp) {
+    std::int64_t result;
+    asm("fisttpll %0" : "=m"(result) : "t"(x) : "st");
+    return result;
+  }
+#endif
+  // Where SSE3 is enabled for the whole build the compiler emits fisttp for this itself.
+  return static_cast<std::int64_t>(x);
+}
 
 #ifdef GRATINGS_X87
 X87Scope::X87Scope() {

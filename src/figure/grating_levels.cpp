@@ -28,8 +28,9 @@ Extended ValueAtPhase(Extended phase, Extended amplitude, Extended low) {
 enum class Kind { kLine, kHalf };
 
 // Where a grating value v falls for a level of the given kind: the level, and how far v lies
-// from the nearest value where the level changes (x + 0.5 for a line level, an even integer
-// for a half level, whose trunc(v / 2) changes at integers of v / 2).
+// from the nearest value where the level changes (x + 0.5 for a line level; for a half level
+// an even integer other than 0: trunc(v / 2) changes at every integer of v / 2 but 0, where
+// it is 0 on both sides).
 struct Placed {
   std::int32_t level;
   Extended distance;
@@ -41,8 +42,11 @@ Placed Place(Kind kind, Extended v) {
     return {Wrap32(nearest), 0.5L - fabsl(v - static_cast<Extended>(nearest))};
   }
   const Extended halved = v / 2.0L;
-  const std::int64_t nearest = RoundToEven(halved);  // trunc(halved) changes there
-  return {Wrap32(TruncTowardZero(halved)), 2.0L * fabsl(halved - static_cast<Extended>(nearest))};
+  const std::int64_t nearest = RoundToEven(halved);
+  const Extended off = fabsl(halved - static_cast<Extended>(nearest));
+  // Within 1/2 of 0 the nearest change is at +-1.
+  const Extended to_change = nearest != 0 ? off : 1.0L - off;
+  return {Wrap32(TruncTowardZero(halved)), 2.0L * to_change};
 }
 
 // Whether the value at t lies exactly on a level boundary in real arithmetic: when the phase
@@ -57,7 +61,7 @@ bool OnBoundaryInReals(Kind kind, std::int32_t t, const Grating& g) {
   const std::int64_t twice_value =
       2 * std::int64_t{g.low} + std::int64_t{WrapSub(g.high, g.low)} * (1 + sine);
   if (kind == Kind::kLine) return twice_value % 2 != 0;  // a half-integer
-  return twice_value % 4 == 0;                            // an even integer
+  return twice_value % 4 == 0 && twice_value != 0;        // an even integer other than 0
 }
 
 // The levels of t = first .. last into out[0 ..]. Three ways to a level, cheapest first:

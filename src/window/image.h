@@ -39,8 +39,8 @@ class TImage : public QWidget {
   // The picture; nullptr before the first Canvas().
   const Raster* Picture() const { return picture_.get(); }
 
-  // End of public API. Test-only accessors follow: they let the tests and the benchmark see
-  // when the display form is converted, and nothing else calls them.
+  // End of public API. Test-only accessors follow: they let the tests see when the display
+  // form is converted, and nothing else calls them.
 
   // The display form as it stands (Format_RGB32, null before the first Canvas()), and whether
   // it shows the picture's current state.

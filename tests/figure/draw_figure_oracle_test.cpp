@@ -5,6 +5,8 @@
 #include <random>
 
 #include "figure/draw_figure.h"
+#include "figure/extended.h"
+#include "figure/grating_levels.h"
 #include "figure/testing/literal_figure.h"
 #include "support/drawn.h"
 
@@ -98,6 +100,42 @@ TEST(DrawFigureOracle, BoundaryRadii) {
       p.InsetPeriod = 7;
       ExpectSameAsLiteral(p);
       p.InsetPeriod = 0;
+      ExpectSameAsLiteral(p);
+    }
+  }
+}
+
+// Plaids whose gratings are exactly 0 in real numbers at some quarter turns: the midpoint of
+// an even range -L..L, the crest of -H..0, the trough of 0..H. The extended evaluation lands a
+// little above or below 0 there, and the half level trunc(v / 2) is 0 on either side, so 0 is
+// no level boundary; any rule that took it for one, or took the wrong level there, shows here.
+TEST(DrawFigureOracle, PlaidsWithHalfLevelsAroundZero) {
+  const struct {
+    std::int32_t low, high, period;
+  } gratings[] = {{-100, 100, 8}, {-254, 0, 12}, {0, 254, 16}, {-2, 2, 4}, {-40, 40, -20}};
+  // The rows do reach both sides of 0 in extended arithmetic.
+  bool below = false, above = false;
+  X87Scope scope;
+  for (const auto& g : gratings) {
+    for (std::int32_t t = 0; t <= 500; ++t) {
+      const Extended v = GratingValue(t, {g.low, g.high, g.period});
+      below = below || (v < 0 && v > -1e-9L);
+      above = above || (v > 0 && v < 1e-9L);
+    }
+  }
+  EXPECT_TRUE(below);
+  EXPECT_TRUE(above);
+  for (const auto& surround : gratings) {
+    for (const auto& inset : gratings) {
+      TFigureParams p;
+      p.Pattern = 0;
+      p.SurroundLow = surround.low;
+      p.SurroundHigh = surround.high;
+      p.SurroundPeriod = surround.period;
+      p.InsetLow = inset.low;
+      p.InsetHigh = inset.high;
+      p.InsetPeriod = inset.period;
+      p.Background = 77;
       ExpectSameAsLiteral(p);
     }
   }

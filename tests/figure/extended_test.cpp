@@ -22,7 +22,11 @@ TEST(Extended, RoundingIsToEvenAndTruncationTowardZero) {
     Extended x;
     std::int64_t round, trunc;
   } cases[] = {{127.5L, 128, 127}, {126.5L, 126, 126}, {-0.5L, 0, 0},   {-1.5L, -2, -1},
-               {-2.7L, -3, -2},    {2.5L, 2, 2},       {3.49L, 3, 3},   {6442450943.5L, 6442450944, 6442450943}};
+               {-2.7L, -3, -2},    {2.5L, 2, 2},       {3.49L, 3, 3},   {6442450943.5L, 6442450944, 6442450943},
+               {-0.999L, -1, 0},
+               // 2^62 + 0.5 and -(2^62 + 1.5): 64 significant bits, all of them kept.
+               {0x1p62L + 0.5L, 4611686018427387904, 4611686018427387904},
+               {-0x1p62L - 1.5L, -4611686018427387906, -4611686018427387905}};
   for (const auto& c : cases) {
     EXPECT_EQ(RoundToEven(c.x), c.round) << double(c.x);
     EXPECT_EQ(TruncTowardZero(c.x), c.trunc) << double(c.x);
@@ -40,6 +44,17 @@ TEST(Extended, ScopeSetsExtendedRoundToNearestAndRestoresTheCaller) {
     EXPECT_EQ(RoundToEven(2.75L), 3);
   }
   EXPECT_EQ(CurrentX87ControlWord(), 0x0E7F);
+  SetX87ControlWord(before);
+}
+
+TEST(Extended, TruncationIgnoresTheRoundingModeInForce) {
+  const std::uint16_t before = CurrentX87ControlWord();
+  for (std::uint16_t rounding : {0x0000, 0x0400, 0x0800, 0x0C00}) {  // nearest, down, up, zero
+    SetX87ControlWord(static_cast<std::uint16_t>(X87Scope::kControlWord | rounding));
+    EXPECT_EQ(TruncTowardZero(2.75L), 2) << rounding;
+    EXPECT_EQ(TruncTowardZero(-2.75L), -2) << rounding;
+    EXPECT_EQ(CurrentX87ControlWord(), X87Scope::kControlWord | rounding);  // left as it was
+  }
   SetX87ControlWord(before);
 }
 #endif
