@@ -23,9 +23,9 @@ export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 cmake -S . -B "$work" -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" \
   -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
   -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" \
-  -DGRATINGS_BENCH=OFF -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON >/dev/null
-# Only what gets installed is built; the tests are not part of the package.
-cmake --build "$work" -j2 --target gratings gratings-render gratings_man_pages gratings_changelog
+  -DGRATINGS_BUILD_TESTS=OFF -DGRATINGS_BENCH=OFF >/dev/null
+# Without tests and benchmarks, only the programs, their manual pages and the change log are built.
+cmake --build "$work" -j2
 
 (cd "$work" && cpack -G DEB -B "$PWD/cpack" >/dev/null)
 debs=("$work"/cpack/gratings_*.deb)
