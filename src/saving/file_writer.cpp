@@ -1,16 +1,703 @@
 #include "saving/file_writer.h"
 
-#include "saving/atomic_file_writer.h"
+#include <dirent.h>
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "runtime/errors.h"
 
 namespace gratings {
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Small helpers
+
+// Closes a descriptor when it goes out of scope.
+class UniqueFd {
+ public:
+  UniqueFd() = default;
+  explicit UniqueFd(int fd) : fd_(fd) {}
+  UniqueFd(UniqueFd&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+  ~UniqueFd() { Reset(); }
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+  void Reset(int fd = -1) {
+    if (fd_ >= 0) close(fd_);
+    fd_ = fd;
+  }
+  // Closes the descriptor and tells whether closing reported an error.
+  bool Close() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd < 0 || close(fd) == 0;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool IsOutOfSpace(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
+
+// Writes all of `bytes` at the descriptor's current position, continuing after partial writes.
+// Gives 0, or the error of the write that failed (EIO for a write that stored nothing).
+int WriteAll(int fd, std::span<const std::uint8_t> bytes, const WriteFunction& write_fn) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const std::uint8_t* data = bytes.data() + done;
+    const std::size_t size = bytes.size() - done;
+    const ssize_t n = write_fn ? write_fn(fd, data, size) : ::write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno != 0 ? errno : EIO;
+    if (n == 0) return EIO;
+    done += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+// pwrite(2) of all of `size` bytes; safe to call from a signal handler.
+bool PwriteAll(int fd, const std::uint8_t* data, std::size_t size, off_t offset) {
+  while (size > 0) {
+    const ssize_t n = pwrite(fd, data, size, offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+    offset += n;
+  }
+  return true;
+}
+
+// Reads `size` bytes from `offset`; false when the file gives fewer.
+bool PreadAll(int fd, std::uint8_t* data, std::size_t size, off_t offset) {
+  while (size > 0) {
+    const ssize_t n = pread(fd, data, size, offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+    offset += n;
+  }
+  return true;
+}
+
+// Reserves the blocks that writing [offset, offset + size) needs beyond the file's end, without
+// changing its size, so that a full disk or a quota shows before any byte changes. Gives the
+// error when there is no room; file systems that cannot reserve give 0 and are simply written.
+int ReserveBeyondEnd(int fd, off_t old_size, off_t end) {
+  if (end <= old_size) return 0;
+  if (fallocate(fd, FALLOC_FL_KEEP_SIZE, old_size, end - old_size) == 0) return 0;
+  return IsOutOfSpace(errno) ? errno : 0;
+}
+
+// Flushes a folder's entries, so that a new name in it survives a crash. Best effort: the
+// folder may not be readable, or its file system may not flush folders.
+void SyncFolder(int dir_fd) {
+  const int fd = openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Signals
+
+// Keeps SIGPIPE (a reader that went away) and SIGXFSZ (the file size limit) from ending the
+// process while this thread writes: the write then fails with EPIPE or EFBIG and is reported.
+// Signals of those kinds raised meanwhile are discarded; others stay pending.
+class QuietWriteSignals {
+ public:
+  QuietWriteSignals() {
+    sigemptyset(&set_);
+    sigaddset(&set_, SIGPIPE);
+    sigaddset(&set_, SIGXFSZ);
+    sigpending(&pending_before_);
+    pthread_sigmask(SIG_BLOCK, &set_, &previous_mask_);
+  }
+  QuietWriteSignals(const QuietWriteSignals&) = delete;
+  QuietWriteSignals& operator=(const QuietWriteSignals&) = delete;
+  ~QuietWriteSignals() {
+    sigset_t pending;
+    sigpending(&pending);
+    for (const int sig : {SIGPIPE, SIGXFSZ}) {
+      if (sigismember(&pending, sig) && !sigismember(&pending_before_, sig) &&
+          !sigismember(&previous_mask_, sig)) {
+        sigset_t one;
+        sigemptyset(&one);
+        sigaddset(&one, sig);
+        const timespec no_wait{0, 0};
+        sigtimedwait(&one, nullptr, &no_wait);
+      }
+    }
+    pthread_sigmask(SIG_SETMASK, &previous_mask_, nullptr);
+  }
+
+ private:
+  sigset_t set_;
+  sigset_t pending_before_;
+  sigset_t previous_mask_;
+};
+
+// What to undo when SIGINT, SIGTERM or SIGHUP ends the process in the middle of a save: a
+// temporary name to remove from a folder, or a file written in place to put back as it was.
+// Read by the signal handler, so plain data only.
+struct Undo {
+  pid_t writer_thread = 0;
+  int dir_fd = -1;
+  char temp_name[32] = {};
+  int file_fd = -1;
+  const std::uint8_t* old_bytes = nullptr;  // the old content from `offset`, or null
+  std::size_t old_bytes_size = 0;
+  off_t offset = 0;
+  off_t old_size = -1;  // the size to cut the file back to, or -1
+};
+
+constexpr int kUndoSignals[] = {SIGINT, SIGTERM, SIGHUP};
+Undo g_undo;
+volatile sig_atomic_t g_undo_armed = 0;
+std::mutex g_undo_mutex;  // one guarded save at a time in the process
+
+void RunUndo() {
+  if (g_undo.temp_name[0] != '\0') unlinkat(g_undo.dir_fd, g_undo.temp_name, 0);
+  if (g_undo.file_fd >= 0 && g_undo.old_size >= 0) {
+    ftruncate(g_undo.file_fd, g_undo.old_size);
+    if (g_undo.old_bytes != nullptr) {
+      PwriteAll(g_undo.file_fd, g_undo.old_bytes, g_undo.old_bytes_size, g_undo.offset);
+    }
+    fsync(g_undo.file_fd);
+  }
+}
+
+void UndoAndDie(int sig) {
+  const int saved_errno = errno;
+  if (g_undo_armed && gettid() != g_undo.writer_thread) {
+    // Another thread got the signal: let the writing thread, which owns the state, handle it.
+    syscall(SYS_tgkill, getpid(), g_undo.writer_thread, sig);
+    errno = saved_errno;
+    return;
+  }
+  if (g_undo_armed) RunUndo();
+  // Handlers are installed only over the default action, which ends the process: take it.
+  signal(sig, SIG_DFL);
+  raise(sig);
+  errno = saved_errno;
+}
+
+// Installs the undo handler for the signals whose action is the default (ending the process)
+// for as long as it lives; signals that the program ignores or handles itself are left alone.
+// Set the state in Undo() while the guard is blocked (Block()), then Arm() it.
+class UndoGuard {
+ public:
+  UndoGuard() : lock_(g_undo_mutex) {
+    g_undo = Undo{};
+    g_undo.writer_thread = gettid();
+    struct sigaction action {};
+    action.sa_handler = UndoAndDie;
+    sigemptyset(&action.sa_mask);
+    for (const int sig : kUndoSignals) sigaddset(&action.sa_mask, sig);
+    for (std::size_t i = 0; i < std::size(kUndoSignals); ++i) {
+      struct sigaction current {};
+      sigaction(kUndoSignals[i], nullptr, &current);
+      if ((current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_DFL) {
+        installed_[i] = sigaction(kUndoSignals[i], &action, &previous_[i]) == 0;
+      }
+    }
+  }
+  UndoGuard(const UndoGuard&) = delete;
+  UndoGuard& operator=(const UndoGuard&) = delete;
+  ~UndoGuard() {
+    Disarm();
+    for (std::size_t i = 0; i < std::size(kUndoSignals); ++i) {
+      if (installed_[i]) sigaction(kUndoSignals[i], &previous_[i], nullptr);
+    }
+  }
+
+  // Changes the state with the signals held back, so the handler never sees half of it.
+  template <typename Change>
+  void Update(Change change) {
+    sigset_t set, old;
+    sigemptyset(&set);
+    for (const int sig : kUndoSignals) sigaddset(&set, sig);
+    pthread_sigmask(SIG_BLOCK, &set, &old);
+    change(g_undo);
+    g_undo_armed = 1;
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  }
+
+  void Disarm() {
+    sigset_t set, old;
+    sigemptyset(&set);
+    for (const int sig : kUndoSignals) sigaddset(&set, sig);
+    pthread_sigmask(SIG_BLOCK, &set, &old);
+    g_undo_armed = 0;
+    const pid_t writer = g_undo.writer_thread;
+    g_undo = Undo{};
+    g_undo.writer_thread = writer;
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  }
+
+ private:
+  std::unique_lock<std::mutex> lock_;
+  bool installed_[std::size(kUndoSignals)] = {};
+  struct sigaction previous_[std::size(kUndoSignals)] {};
+};
+
+// ---------------------------------------------------------------------------------------------
+// Temporary files
+
+std::string RandomTempName() {
+  static const char kChars[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  static std::mt19937 rng(static_cast<unsigned>(
+      std::chrono::steady_clock::now().time_since_epoch().count() ^ (getpid() << 16)));
+  std::uniform_int_distribution<int> pick(0, sizeof kChars - 2);
+  std::string name = ".gratings-";
+  for (int i = 0; i < 10; ++i) name += kChars[pick(rng)];
+  return name + ".tmp";
+}
+
+// A new file in a folder that nobody else sees until it is linked in: unnamed (O_TMPFILE)
+// where the file system allows, otherwise a named one with a random name that the undo guard
+// removes on SIGINT, SIGTERM and SIGHUP and the destructor removes on any other way out.
+class TempFile {
+ public:
+  TempFile(int dir_fd, UndoGuard& guard) : dir_fd_(dir_fd), guard_(guard) {}
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+  ~TempFile() {
+    fd_.Reset();
+    if (!name_.empty()) {
+      unlinkat(dir_fd_, name_.c_str(), 0);
+      guard_.Disarm();
+    }
+  }
+
+  // Gives 0 or the error of the creation.
+  int Create(mode_t mode, bool named_only) {
+    if (!named_only) {
+      fd_.Reset(openat(dir_fd_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode));
+      if (fd_.valid()) return 0;
+      // Kernels and file systems without unnamed files say so in different ways.
+      if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
+    }
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      const std::string name = RandomTempName();
+      int error = 0;
+      guard_.Update([&](Undo& undo) {
+        fd_.Reset(openat(dir_fd_, name.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, mode));
+        error = fd_.valid() ? 0 : errno;
+        if (fd_.valid()) {
+          undo.dir_fd = dir_fd_;
+          std::snprintf(undo.temp_name, sizeof undo.temp_name, "%s", name.c_str());
+        }
+      });
+      if (fd_.valid()) {
+        name_ = name;
+        return 0;
+      }
+      if (error != EEXIST) return error;
+    }
+    return EEXIST;
+  }
+
+  int fd() const { return fd_.get(); }
+
+  // Gives the file the name `name`, which must not exist. Gives 0, EEXIST when it does exist,
+  // or another error.
+  int LinkAs(const std::string& name) {
+    if (name_.empty()) return LinkUnnamed(name);
+    if (renameat2(dir_fd_, name_.c_str(), dir_fd_, name.c_str(), RENAME_NOREPLACE) == 0) {
+      Forget();
+      return 0;
+    }
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    // No RENAME_NOREPLACE here: a hard link also refuses an existing name.
+    if (linkat(dir_fd_, name_.c_str(), dir_fd_, name.c_str(), 0) == 0) {
+      unlinkat(dir_fd_, name_.c_str(), 0);
+      Forget();
+      return 0;
+    }
+    if (errno != EPERM) return errno;
+    // Nor hard links: a plain rename, which would replace a file created meanwhile.
+    if (renameat(dir_fd_, name_.c_str(), dir_fd_, name.c_str()) != 0) return errno;
+    Forget();
+    return 0;
+  }
+
+  // Renames the file over `name`. Gives 0 or the error.
+  int ReplaceWith(const std::string& name) {
+    if (name_.empty()) {
+      // An unnamed file needs a name of its own first; it lives only until the rename.
+      int error = EEXIST;
+      for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
+        const std::string temp = RandomTempName();
+        guard_.Update([&](Undo& undo) {
+          error = LinkUnnamed(temp);
+          if (error == 0) {
+            undo.dir_fd = dir_fd_;
+            std::snprintf(undo.temp_name, sizeof undo.temp_name, "%s", temp.c_str());
+            name_ = temp;
+          }
+        });
+      }
+      if (error != 0) return error;
+    }
+    if (renameat(dir_fd_, name_.c_str(), dir_fd_, name.c_str()) != 0) return errno;
+    Forget();
+    return 0;
+  }
+
+ private:
+  int LinkUnnamed(const std::string& name) {
+    const std::string proc_path = "/proc/self/fd/" + std::to_string(fd_.get());
+    if (linkat(AT_FDCWD, proc_path.c_str(), dir_fd_, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      return 0;
+    }
+    if (errno != ENOENT) return errno;
+    // No /proc: linking by descriptor needs a privilege, but try.
+    if (linkat(fd_.get(), "", dir_fd_, name.c_str(), AT_EMPTY_PATH) == 0) return 0;
+    return errno;
+  }
+
+  void Forget() {
+    name_.clear();
+    guard_.Disarm();
+  }
+
+  int dir_fd_;
+  UndoGuard& guard_;
+  UniqueFd fd_;
+  std::string name_;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Extended attributes
+
+std::vector<std::string> ListAttributes(int fd, bool& ok) {
+  ok = false;
+  std::vector<char> buffer;
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    const ssize_t size = flistxattr(fd, nullptr, 0);
+    if (size < 0) {
+      if (errno == ENOTSUP) {
+        ok = true;  // a file system without attributes: there are none
+        return {};
+      }
+      return {};
+    }
+    buffer.resize(static_cast<std::size_t>(size));
+    const ssize_t got = flistxattr(fd, buffer.data(), buffer.size());
+    if (got >= 0) {
+      buffer.resize(static_cast<std::size_t>(got));
+      break;
+    }
+    if (errno != ERANGE) return {};
+  }
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < buffer.size();) {
+    const std::string name(buffer.data() + i);
+    i += name.size() + 1;
+    if (!name.empty()) names.push_back(name);
+  }
+  ok = true;
+  return names;
+}
+
+// Makes `to`'s extended attributes (ACLs included) exactly those of `from`. False when one
+// cannot be read or set.
+bool CopyAttributes(int from, int to) {
+  bool ok = false;
+  const std::vector<std::string> wanted = ListAttributes(from, ok);
+  if (!ok) return false;
+  const std::vector<std::string> present = ListAttributes(to, ok);
+  if (!ok) return false;
+  // An inherited default ACL or a security label the old file lacked goes.
+  for (const std::string& name : present) {
+    if (std::find(wanted.begin(), wanted.end(), name) == wanted.end() &&
+        fremovexattr(to, name.c_str()) != 0) {
+      return false;
+    }
+  }
+  for (const std::string& name : wanted) {
+    std::vector<char> value;
+    ssize_t size = -1;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+      size = fgetxattr(from, name.c_str(), nullptr, 0);
+      if (size < 0) return false;
+      value.resize(static_cast<std::size_t>(size));
+      size = fgetxattr(from, name.c_str(), value.data(), value.size());
+      if (size >= 0 || errno != ERANGE) break;
+    }
+    if (size < 0) return false;
+    if (fsetxattr(to, name.c_str(), value.data(), static_cast<std::size_t>(size), 0) != 0) {
+      // Setting a value the file already has may be refused (a security label): accept it.
+      std::vector<char> current(static_cast<std::size_t>(size) + 1);
+      const ssize_t have = fgetxattr(to, name.c_str(), current.data(), current.size());
+      if (have != size || !std::equal(value.begin(), value.begin() + size, current.begin())) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The routes
+
+// The lowest-numbered descriptor of this process that is open for writing on the regular file
+// `st`, or -1. Such a file is one the process was given to write to (standard output
+// redirected to it, `3>file`), reached again through /dev/stdout, /dev/fd/N or /proc/self/fd/N.
+int OwnWritingDescriptor(const struct stat& st, int skip_fd) {
+  std::vector<int> fds;
+  if (DIR* dir = opendir("/proc/self/fd")) {
+    const int own = dirfd(dir);
+    while (const dirent* entry = readdir(dir)) {
+      char* end = nullptr;
+      const long n = std::strtol(entry->d_name, &end, 10);
+      if (end != entry->d_name && *end == '\0' && n != own) fds.push_back(static_cast<int>(n));
+    }
+    closedir(dir);
+  } else {
+    fds = {0, 1, 2};
+  }
+  std::sort(fds.begin(), fds.end());
+  for (const int fd : fds) {
+    if (fd == skip_fd) continue;
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || (flags & O_PATH) == O_PATH || (flags & O_ACCMODE) == O_RDONLY) continue;
+    struct stat other;
+    if (fstat(fd, &other) == 0 && S_ISREG(other.st_mode) && SameFile(other, st)) return fd;
+  }
+  return -1;
+}
+
+// Writes `bytes` into the regular file `fd` at `offset` (for a descriptor opened with
+// O_APPEND, its end), keeping a copy of every old byte that could change so that on a failure,
+// or SIGINT/SIGTERM/SIGHUP, the file is put back as it was. With `cut`, the file ends after
+// the new bytes; otherwise bytes after them stay. `read_fd` reads the old content (-1 when the
+// file cannot be read: then only its length is put back).
+void WriteRegularInPlace(int fd, int read_fd, off_t offset, bool cut,
+                         std::span<const std::uint8_t> bytes, const WriteFunction& write_fn) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) throw EWriteError();
+  const off_t old_size = st.st_size;
+  if ((fcntl(fd, F_GETFL) & O_APPEND) != 0) offset = old_size;
+  const off_t end = offset + static_cast<off_t>(bytes.size());
+
+  if (ReserveBeyondEnd(fd, old_size, end) != 0) throw EWriteError();
+
+  // The old bytes that writing or cutting may change.
+  const off_t keep_end = cut ? old_size : std::min(old_size, end);
+  std::vector<std::uint8_t> old_bytes;
+  if (read_fd >= 0 && keep_end > offset) {
+    old_bytes.resize(static_cast<std::size_t>(keep_end - offset));
+    if (!PreadAll(read_fd, old_bytes.data(), old_bytes.size(), offset)) throw EWriteError();
+  }
+
+  UndoGuard guard;
+  guard.Update([&](Undo& undo) {
+    undo.file_fd = fd;
+    undo.old_bytes = old_bytes.empty() ? nullptr : old_bytes.data();
+    undo.old_bytes_size = old_bytes.size();
+    undo.offset = offset;
+    undo.old_size = old_size;
+  });
+
+  bool ok = lseek(fd, offset, SEEK_SET) == offset && WriteAll(fd, bytes, write_fn) == 0;
+  if (ok && cut && old_size > end) ok = ftruncate(fd, end) == 0;
+  if (ok) ok = fsync(fd) == 0;
+  if (!ok) {
+    ftruncate(fd, old_size);
+    if (!old_bytes.empty()) PwriteAll(fd, old_bytes.data(), old_bytes.size(), offset);
+    fsync(fd);
+    lseek(fd, offset, SEEK_SET);
+    throw EWriteError();
+  }
+}
+
+// Replaces the regular file `target` (open as `fd`, named `name` in `dir_fd`) by a new file
+// renamed over it, when the new file can be given everything the old one had: its owner and
+// group, mode and extended attributes. Gives false, with nothing changed, when it cannot.
+bool ReplaceByRename(int dir_fd, const std::string& name, int fd, const struct stat& target,
+                     std::span<const std::uint8_t> bytes, const WriteFileTestHooks& hooks) {
+  UndoGuard guard;
+  TempFile temp(dir_fd, guard);
+  if (temp.Create(0600, hooks.named_temporary) != 0) return false;  // e.g. a read-only folder
+
+  struct stat made;
+  if (fstat(temp.fd(), &made) != 0) return false;
+  if ((made.st_uid != target.st_uid || made.st_gid != target.st_gid) &&
+      fchown(temp.fd(), target.st_uid, target.st_gid) != 0) {
+    return false;  // the file's owner or group could not be kept
+  }
+  if (!CopyAttributes(fd, temp.fd())) return false;
+  // After the owner (changing it clears set-user-ID bits) and the ACLs (they set the mode).
+  if (fchmod(temp.fd(), target.st_mode & 07777) != 0) return false;
+
+  const off_t size = static_cast<off_t>(bytes.size());
+  if (size > 0 && fallocate(temp.fd(), 0, 0, size) != 0 && IsOutOfSpace(errno)) return false;
+  const int error = WriteAll(temp.fd(), bytes, hooks.write);
+  if (IsOutOfSpace(error)) return false;  // writing in place may need less room
+  if (error != 0 || fsync(temp.fd()) != 0) throw EWriteError();
+
+  // The name must still be the file that was opened.
+  struct stat now;
+  if (fstatat(dir_fd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !SameFile(now, target)) {
+    return false;
+  }
+  if (temp.ReplaceWith(name) != 0) return false;  // e.g. a mount point, a sticky folder
+  SyncFolder(dir_fd);
+  return true;
+}
+
+// Creates the file `name` in `dir_fd` with its whole content, so that it appears complete or
+// not at all. Gives false when the name exists after all (a dangling symbolic link, or a file
+// made meanwhile).
+bool CreateNew(const std::string& path, int dir_fd, const std::string& name,
+               std::span<const std::uint8_t> bytes, const WriteFileTestHooks& hooks) {
+  UndoGuard guard;
+  TempFile temp(dir_fd, guard);
+  if (temp.Create(0666, hooks.named_temporary) != 0) throw EFCreateError(path);
+  const off_t size = static_cast<off_t>(bytes.size());
+  if (size > 0 && fallocate(temp.fd(), 0, 0, size) != 0 && IsOutOfSpace(errno)) {
+    throw EWriteError();
+  }
+  if (WriteAll(temp.fd(), bytes, hooks.write) != 0 || fsync(temp.fd()) != 0) throw EWriteError();
+  const int error = temp.LinkAs(name);
+  if (error == EEXIST) return false;
+  if (IsOutOfSpace(error)) throw EWriteError();
+  if (error != 0) throw EFCreateError(path);
+  SyncFolder(dir_fd);
+  return true;
+}
+
+// Writes to a file that is not a regular one (a device, a pipe) at its current position.
+void WriteStream(int fd, std::span<const std::uint8_t> bytes, const WriteFunction& write_fn) {
+  if (WriteAll(fd, bytes, write_fn) != 0) throw EWriteError();
+}
+
+// Opens `name` in `dir_fd` for writing without creating or truncating it. Gives -1 with errno
+// set when it cannot. A named pipe with no reader gives ENXIO unless `pipe` says to wait.
+int OpenExisting(int dir_fd, const std::string& name, int extra_flags, PipeWait pipe) {
+  const int flags = O_WRONLY | O_NOCTTY | O_CLOEXEC | extra_flags;
+  int fd = openat(dir_fd, name.c_str(), flags | O_NONBLOCK, 0666);
+  if (fd < 0 && errno == ENXIO && pipe == PipeWait::kWaitForReader) {
+    do {
+      fd = openat(dir_fd, name.c_str(), flags, 0666);
+    } while (fd < 0 && errno == EINTR);
+  }
+  if (fd >= 0) {
+    // Writes wait for a slow reader as usual.
+    const int status = fcntl(fd, F_GETFL);
+    if (status >= 0) fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+  }
+  return fd;
+}
+
+// A descriptor that reads the regular file `st` open as `fd`, or an invalid one when the file
+// may not be read. Reopened through the descriptor, so it is the same file whatever its name.
+UniqueFd ReopenForReading(int fd, const struct stat& st) {
+  const std::string proc_path = "/proc/self/fd/" + std::to_string(fd);
+  UniqueFd read_fd(open(proc_path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
+  if (read_fd.valid()) {
+    struct stat again;
+    if (fstat(read_fd.get(), &again) != 0 || !SameFile(again, st)) read_fd.Reset();
+  }
+  return read_fd;
+}
+
+// Writes to the existing file open as `fd`, which `name` in `dir_fd` leads to.
+void WriteExisting(const std::string& path, int dir_fd, const std::string& name, UniqueFd& fd,
+                   std::span<const std::uint8_t> bytes, const WriteFileTestHooks& hooks) {
+  struct stat st;
+  if (fstat(fd.get(), &st) != 0) throw EFCreateError(path);
+  if (!S_ISREG(st.st_mode)) {
+    WriteStream(fd.get(), bytes, hooks.write);
+    if (!fd.Close()) throw EWriteError();
+    return;
+  }
+  // A file with no write permission for anyone is read-only for root too.
+  if ((st.st_mode & 0222) == 0) throw EFCreateError(path);
+
+  const int own = OwnWritingDescriptor(st, fd.get());
+  if (own >= 0) {
+    // Written through the descriptor the process was given, at its position, like output.
+    fd.Reset();
+    const off_t position = lseek(own, 0, SEEK_CUR);
+    if (position < 0) throw EWriteError();
+    const UniqueFd read_fd = ReopenForReading(own, st);
+    WriteRegularInPlace(own, read_fd.get(), position, /*cut=*/false, bytes, hooks.write);
+    return;
+  }
+
+  struct stat named;
+  const bool name_is_file = fstatat(dir_fd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+                            S_ISREG(named.st_mode) && SameFile(named, st);
+  if (name_is_file && st.st_nlink == 1 &&
+      ReplaceByRename(dir_fd, name, fd.get(), st, bytes, hooks)) {
+    return;
+  }
+
+  // In place. A file that may be written but not read keeps only its length on a failure.
+  const UniqueFd read_fd = ReopenForReading(fd.get(), st);
+  WriteRegularInPlace(fd.get(), read_fd.get(), 0, /*cut=*/true, bytes, hooks.write);
+  if (!fd.Close()) throw EWriteError();
+}
+
+}  // namespace
 
 void WriteFile(const std::string& path, std::span<const std::uint8_t> bytes, PipeWait pipe) {
   WriteFileForTest(path, bytes, pipe, {});
 }
 
 void WriteFileForTest(const std::string& path, std::span<const std::uint8_t> bytes,
-                      PipeWait /*pipe*/, const WriteFunction& write_fn) {
-  WriteFileAtomically(path, bytes, write_fn);
+                      PipeWait pipe, const WriteFileTestHooks& hooks) {
+  // The folder part keeps its last "/" ("a/b" -> "a/", "/x" -> "/"); the name is what
+  // follows. Opening the folder first lets the temporary names stay short, so every path that
+  // open(2) accepts works, and keeps every step in the same folder.
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  // An empty name ("", "dir/") cannot be a file.
+  if (name.empty()) throw EFCreateError(path);
+
+  const UniqueFd dir_fd(open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!dir_fd.valid()) throw EFCreateError(path);
+
+  const QuietWriteSignals quiet;
+  UniqueFd fd(OpenExisting(dir_fd.get(), name, 0, pipe));
+  if (!fd.valid()) {
+    if (errno != ENOENT) throw EFCreateError(path);
+    if (CreateNew(path, dir_fd.get(), name, bytes, hooks)) return;
+    // The name exists after all: a symbolic link to a file that does not exist yet, which the
+    // kernel creates through the link as for a shell redirect, or a file made meanwhile.
+    fd.Reset(OpenExisting(dir_fd.get(), name, O_CREAT, pipe));
+    if (!fd.valid()) throw EFCreateError(path);
+  }
+  WriteExisting(path, dir_fd.get(), name, fd, bytes, hooks);
 }
 
 }  // namespace gratings

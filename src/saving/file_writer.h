@@ -1,15 +1,57 @@
 // WriteFile: the one way the program writes a file (the window's Save and the renderer's -o).
+// A save keeps what the user relied on (owner, group, mode, links, attributes), never destroys
+// the old file, and leaves nothing behind.
 //
-// `path` is a sequence of bytes used exactly as given: it is never decoded, re-encoded or
-// resolved by the program; the kernel resolves it, so permissions and link protections apply
-// as they do to a shell redirect (`printf x > path`). Errors name `path` exactly as given.
+// `path` is a sequence of bytes used exactly as given: never decoded, re-encoded or resolved
+// by the program. The kernel resolves it (the folder part is opened, then the name inside it),
+// so permissions and link protections apply as for a shell redirect (`printf x > path`), and
+// every path open(2) accepts works, up to 4,095 bytes.
 //
-// Throws EFCreateError(path) when the file cannot be opened or created, EWriteError when the
-// content cannot be stored completely. Either way an existing file keeps its old content.
+// Which way the content is written:
+//   - No file of that name: a new file is written unnamed (a named temporary file where the
+//     file system has no unnamed ones) and linked in under the name complete, so the name
+//     shows the whole content or nothing. Its mode is 0666 less the umask, as for a redirect.
+//     A symbolic link to a file that does not exist is followed by the kernel, which creates
+//     the file; that one is then written in place.
+//   - A regular file that the name itself is (not a link to it), with one link, in a folder
+//     where files may be created, whose owner, group, mode and extended attributes (ACLs
+//     included) a new file can be given: a new file with all of those is written, flushed and
+//     renamed over it. Readers see the old content or the new, never a mixture.
+//   - Any other regular file (a link to it, more than one link, another user's file the
+//     caller may write, a read-only or sticky folder, a bind-mounted file, no room for a second
+//     copy): written in place. The space is reserved first, so a full disk or a quota fails
+//     before any byte changes; the old content is kept in memory, the new one written and the
+//     file cut to its length and flushed; on any failure the old content is put back. The
+//     inode, owner, group, mode, links and attributes stay.
+//   - A regular file that this process already has open for writing (its standard output
+//     redirected to the file, reached again as /dev/stdout, /dev/fd/N or /proc/self/fd/N): written
+//     through that descriptor at its current position (at the end when opened for appending),
+//     as if written to the output; nothing before or after it is removed.
+//   - Not a regular file (a character device such as /dev/null or a terminal, a named pipe, a
+//     pipe reached as /dev/stdout): written at its current position, never truncated or
+//     replaced.
 //
-// `pipe` says what to do when `path` is a named pipe that no process is reading:
-// kFailAtOnce throws EFCreateError at once (the window must not freeze), kWaitForReader waits
-// for a reader like `cat > fifo` does (the batch renderer).
+// Interruptions: SIGINT, SIGTERM and SIGHUP (when the program leaves them at their default
+// action) during a save remove the temporary name or put the old content back before the
+// process ends. After SIGKILL or a crash the folder holds no extra file and the file is
+// wholly old or wholly new, except in the two cases no program can guard: a named temporary
+// file (file systems without unnamed files) and a write in place. SIGPIPE and SIGXFSZ do not
+// end the process while it writes; the write fails instead.
+//
+// Errors (the old file keeps its content after either):
+//   - EFCreateError(path), naming `path` exactly as given, when the file cannot be opened or
+//     created: a file without write permission (a file with no write bit at all is read-only
+//     for root too), a missing folder, a folder's name or a name ending in "/", a link the
+//     kernel refuses, a folder where no file may be created, a named pipe that nobody reads
+//     (with PipeWait::kFailAtOnce).
+//   - EWriteError when the content cannot be stored completely: a full disk or a quota
+//     (found when reserving the space), an I/O error, a failing flush, a reader that went away.
+//
+// `pipe` says what to do with a named pipe that no process is reading: kFailAtOnce throws
+// EFCreateError at once (the window must not freeze), kWaitForReader waits for a reader as
+// `cat > fifo` does (the batch renderer).
+//
+// One save at a time per process (saves from several threads wait for each other).
 #ifndef GRATINGS_SAVING_FILE_WRITER_H_
 #define GRATINGS_SAVING_FILE_WRITER_H_
 
@@ -25,15 +67,23 @@ namespace gratings {
 
 enum class PipeWait { kFailAtOnce, kWaitForReader };
 
-// Stands in for write(2) in tests (to make writes come up short or slow).
-using WriteFunction = std::function<ssize_t(int fd, const void* data, std::size_t size)>;
-
 void WriteFile(const std::string& path, std::span<const std::uint8_t> bytes,
                PipeWait pipe = PipeWait::kFailAtOnce);
 
-// Test-only: WriteFile with every write(2) of the content going through `write_fn`.
+// ---- Test-only ------------------------------------------------------------------------------
+
+// Stands in for write(2) on the file's content (to make writes come up short, fail or slow).
+using WriteFunction = std::function<ssize_t(int fd, const void* data, std::size_t size)>;
+
+struct WriteFileTestHooks {
+  WriteFunction write;
+  // Acts as if the file system had no unnamed temporary files.
+  bool named_temporary = false;
+};
+
+// WriteFile with the hooks above.
 void WriteFileForTest(const std::string& path, std::span<const std::uint8_t> bytes,
-                      PipeWait pipe, const WriteFunction& write_fn);
+                      PipeWait pipe, const WriteFileTestHooks& hooks);
 
 }  // namespace gratings
 
