@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/xattr.h>
@@ -110,6 +111,12 @@ bool PreadAll(int fd, std::uint8_t* data, std::size_t size, off_t offset) {
 // error when there is no room; file systems that cannot reserve give 0 and are simply written.
 int ReserveBeyondEnd(int fd, off_t old_size, off_t end) {
   if (end <= old_size) return 0;
+  // The file size limit is not checked by every file system's reservation.
+  rlimit limit;
+  if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+      static_cast<rlim_t>(end) > limit.rlim_cur) {
+    return EFBIG;
+  }
   if (fallocate(fd, FALLOC_FL_KEEP_SIZE, old_size, end - old_size) == 0) return 0;
   return IsOutOfSpace(errno) ? errno : 0;
 }
@@ -557,8 +564,7 @@ bool ReplaceByRename(int dir_fd, const std::string& name, int fd, const struct s
   // After the owner (changing it clears set-user-ID bits) and the ACLs (they set the mode).
   if (fchmod(temp.fd(), target.st_mode & 07777) != 0) return false;
 
-  const off_t size = static_cast<off_t>(bytes.size());
-  if (size > 0 && fallocate(temp.fd(), 0, 0, size) != 0 && IsOutOfSpace(errno)) return false;
+  if (ReserveBeyondEnd(temp.fd(), 0, static_cast<off_t>(bytes.size())) != 0) return false;
   const int error = WriteAll(temp.fd(), bytes, hooks.write);
   if (IsOutOfSpace(error)) return false;  // writing in place may need less room
   if (error != 0 || fsync(temp.fd()) != 0) throw EWriteError();
@@ -581,10 +587,7 @@ bool CreateNew(const std::string& path, int dir_fd, const std::string& name,
   UndoGuard guard;
   TempFile temp(dir_fd, guard);
   if (temp.Create(0666, hooks.named_temporary) != 0) throw EFCreateError(path);
-  const off_t size = static_cast<off_t>(bytes.size());
-  if (size > 0 && fallocate(temp.fd(), 0, 0, size) != 0 && IsOutOfSpace(errno)) {
-    throw EWriteError();
-  }
+  if (ReserveBeyondEnd(temp.fd(), 0, static_cast<off_t>(bytes.size())) != 0) throw EWriteError();
   if (WriteAll(temp.fd(), bytes, hooks.write) != 0 || fsync(temp.fd()) != 0) throw EWriteError();
   const int error = temp.LinkAs(name);
   if (error == EEXIST) return false;

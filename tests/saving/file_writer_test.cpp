@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <optional>
 #include <random>
@@ -247,6 +248,8 @@ struct Situation {
   std::function<void(const std::string& check)> verify = {};
   bool needs_root = false;  // changes owners or mounts
 };
+
+void PrintTo(const Situation& s, std::ostream* out) { *out << s.name; }
 
 class FileWriterTableTest : public WriterTest,
                             public testing::WithParamInterface<Situation> {};
@@ -794,49 +797,53 @@ TEST_F(WriterTest, PartialWritesAreContinuedOnEveryRoute) {
 // Gives a folder on a small file system of `size` bytes: a tmpfs when this process may mount
 // one, otherwise empty (the caller then limits the file size instead).
 std::string SmallFileSystem(WriterTest& t, const std::string& folder, const char* size) {
-  if (geteuid() != 0) return {};
-  if (mkdir(folder.c_str(), 0755) != 0) return {};
+  if (geteuid() != 0 || mkdir(folder.c_str(), 0755) != 0) return {};
   const std::string options = std::string("size=") + size;
   if (mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) != 0) return {};
   t.Mounted(folder);
   return folder;
 }
 
+// A small tmpfs where this process may mount one; and always a file size limit below the
+// content's size, which fails the same way.
 TEST_F(WriterTest, AFullFileSystemFailsBeforeAnyByteChangesOnBothRoutes) {
-  std::string folder = SmallFileSystem(*this, Path("small"), "256k");
-  const bool limited = folder.empty();
-  if (limited) {
-    // No mounting here: a file size limit below the content's size fails the same way.
-    folder = Path("limited");
-    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
-  }
-  for (const bool hard_linked : {false, true}) {
-    SCOPED_TRACE(hard_linked ? "in place" : "replace");
-    const std::string path = folder + "/old.bmp";
-    Put(path, kOld);
-    if (hard_linked) {
-      ASSERT_EQ(link(path.c_str(), (folder + "/second").c_str()), 0);
-    }
-    struct stat before;
-    ASSERT_EQ(stat(path.c_str(), &before), 0);
-    const std::set<std::string> tree = ListTree(dir_);
-
-    const Result result = InChild(As::kRoot, [&] {
-      if (limited) {
-        const rlimit limit{256 * 1024, 256 * 1024};
-        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) throw std::runtime_error("setrlimit");
+  const std::string small = SmallFileSystem(*this, Path("small"), "256k");
+  if (small.empty()) std::cout << "[ NOTE ] cannot mount a small tmpfs here: size limit only\n";
+  const std::string limited = Path("limited");
+  ASSERT_EQ(mkdir(limited.c_str(), 0755), 0);
+  for (const std::string& folder : {small, limited}) {
+    if (folder.empty()) continue;
+    for (const bool hard_linked : {false, true}) {
+      SCOPED_TRACE(folder + (hard_linked ? ", in place" : ", replace"));
+      const std::string path = folder + "/old.bmp";
+      Put(path, kOld);
+      if (hard_linked) {
+        ASSERT_EQ(link(path.c_str(), (folder + "/second").c_str()), 0);
       }
-      WriteFile(path, New());  // SIGXFSZ keeps its default action: the writer must not die
-    });
+      struct stat before;
+      ASSERT_EQ(stat(path.c_str(), &before), 0);
+      const std::set<std::string> tree = ListTree(dir_);
 
-    EXPECT_EQ(result.kind, Result::kWriteError) << result.message;
-    EXPECT_EQ(Read(path), kOld);
-    struct stat after;
-    ASSERT_EQ(stat(path.c_str(), &after), 0);
-    EXPECT_EQ(after.st_ino, before.st_ino);
-    EXPECT_EQ(ListTree(dir_), tree);
-    unlink(path.c_str());
-    unlink((folder + "/second").c_str());
+      const Result result = InChild(As::kRoot, [&] {
+        if (folder == limited) {
+          const rlimit limit{256 * 1024, 256 * 1024};
+          if (setrlimit(RLIMIT_FSIZE, &limit) != 0) throw std::runtime_error("setrlimit");
+        }
+        // SIGXFSZ keeps its default action: the writer must not die. No byte may be written
+        // before the lack of room shows.
+        WriteFileForTest(path, New(), PipeWait::kFailAtOnce,
+                         {[](int, const void*, std::size_t) -> ssize_t { _exit(9); }});
+      });
+
+      EXPECT_EQ(result.kind, Result::kWriteError) << result.message;
+      EXPECT_EQ(Read(path), kOld);
+      struct stat after;
+      ASSERT_EQ(stat(path.c_str(), &after), 0);
+      EXPECT_EQ(after.st_ino, before.st_ino);
+      EXPECT_EQ(ListTree(dir_), tree);
+      unlink(path.c_str());
+      unlink((folder + "/second").c_str());
+    }
   }
 }
 
