@@ -33,10 +33,11 @@
 //
 // Interruptions: SIGINT, SIGTERM and SIGHUP (when the program leaves them at their default
 // action) during a save remove the temporary name or put the old content back before the
-// process ends. After SIGKILL or a crash the folder holds no extra file and the file is
-// wholly old or wholly new, except in the two cases no program can guard: a named temporary
-// file (file systems without unnamed files) and a write in place. SIGPIPE and SIGXFSZ do not
-// end the process while it writes; the write fails instead.
+// process ends. After SIGKILL or a crash, a created or replaced file is wholly old or wholly
+// new; a temporary name is left behind only when the kill falls between linking the new file
+// in under it and the rename (two system calls), or, on file systems without unnamed files,
+// at any time; a file written in place may be part-written. SIGPIPE and SIGXFSZ do not end
+// the process while it writes; the write fails instead.
 //
 // Errors (the old file keeps its content after either):
 //   - EFCreateError(path), naming `path` exactly as given, when the file cannot be opened or

@@ -3,7 +3,8 @@
 //
 // When the handler throws a gratings::Exception, the rest of the handler is skipped and
 // `show_error` is called, after the exception has been dropped, with the error box's text for
-// its message (runtime/error_box_text.h). Whatever the handler had already done stays done, and
+// its message (runtime/error_box_text.h), in which bytes that are not UTF-8 (a file name in
+// another encoding) show as \xHH. Whatever the handler had already done stays done, and
 // the program goes on. Exceptions of other types are not the program's errors and are not
 // caught.
 #ifndef GRATINGS_WINDOW_RUN_HANDLER_H_

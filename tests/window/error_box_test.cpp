@@ -44,6 +44,9 @@ class ErrorBoxTest : public QObject {
     QTest::newRow("conversion") << 0 << QStringLiteral("'12 ' は数値ではありません.");
     QTest::newRow("invalid operation") << 1 << QStringLiteral("不正な浮動小数点数演算命令.");
     QTest::newRow("division by zero") << 2 << QStringLiteral("0 による浮動小数点数除算.");
+    // A file name's bytes that are not UTF-8 are shown escaped, the rest as text.
+    QTest::newRow("file name not in UTF-8")
+        << 3 << QStringLiteral("ファイル /tmp/d\\xFE/a\\xFF\\xC3é.bmp を作成できません.");
   }
   void DispatcherShowsTheErrorBoxTextAndSkipsTheRest() {
     QFETCH(int, error);
@@ -59,6 +62,8 @@ class ErrorBoxTest : public QObject {
             throw EInvalidOp();
           } else if (error == 2) {
             throw EZeroDivide();
+          } else if (error == 3) {
+            throw EFCreateError("/tmp/d\xfe/a\xff\xc3\xc3\xa9.bmp");
           }
           ++after;
         },
