@@ -247,6 +247,8 @@ struct Situation {
   // Extra checks on the written file.
   std::function<void(const std::string& check)> verify = {};
   bool needs_root = false;  // changes owners or mounts
+  // Why the row cannot run on this machine, or empty.
+  std::function<std::string()> unavailable = {};
 };
 
 void PrintTo(const Situation& s, std::ostream* out) { *out << s.name; }
@@ -494,6 +496,24 @@ const Situation kSituations[] = {
        ASSERT_EQ(stat(check.c_str(), &st), 0);
        EXPECT_TRUE(S_ISCHR(st.st_mode));
      }},
+    {"LinkThatTheKernelRefusesToFollow", As::kWriter, Expect::kCreateError,
+     [](WriterTest& t, std::string& check, std::set<std::string>&) {
+       // Another user's link in a sticky world-writable folder that neither of them owns.
+       EXPECT_EQ(mkdir(t.Path("public").c_str(), 01777), 0);
+       EXPECT_EQ(chmod(t.Path("public").c_str(), 01777), 0);
+       check = Own(t, "public/mine.bmp", 0666);
+       Chown(check, kWriterUid, kWriterGid);
+       EXPECT_EQ(symlink("mine.bmp", t.Path("public/planted").c_str()), 0);
+       Chown(t.Path("public/planted"), kOtherUid, kSharedGid);
+       return t.Path("public/planted");
+     },
+     {}, true,
+     [] {
+       const std::optional<std::string> setting = Read("/proc/sys/fs/protected_symlinks");
+       return setting && setting->rfind("1", 0) == 0
+                  ? std::string()
+                  : std::string("fs.protected_symlinks is off on this machine");
+     }},
     {"BindMountedFile", As::kRoot, Expect::kInPlace,
      [](WriterTest& t, std::string&, std::set<std::string>&) {
        WriterTest& f = t;
@@ -513,6 +533,10 @@ TEST_P(FileWriterTableTest, WritesOrFailsKeepingWhatWasThere) {
   const Situation& s = GetParam();
   if ((s.needs_root || s.as == As::kWriter) && geteuid() != 0) {
     GTEST_SKIP() << "skipped: needs root (to change owners, switch users or mount)";
+  }
+  if (s.unavailable) {
+    const std::string reason = s.unavailable();
+    if (!reason.empty()) GTEST_SKIP() << "skipped: " << reason;
   }
   std::string check;
   std::set<std::string> added;
