@@ -80,6 +80,11 @@ int WriteAll(int fd, std::span<const std::uint8_t> bytes, const WriteFunction& w
   return 0;
 }
 
+// Copies `size` bytes from `from` at `from_offset` to `to` at `to_offset` through `buffer`;
+// safe to call from a signal handler.
+bool CopyBytes(int from, off_t from_offset, int to, off_t to_offset, std::size_t size,
+               std::uint8_t* buffer, std::size_t buffer_size);
+
 // pwrite(2) of all of `size` bytes; safe to call from a signal handler.
 bool PwriteAll(int fd, const std::uint8_t* data, std::size_t size, off_t offset) {
   while (size > 0) {
@@ -102,6 +107,20 @@ bool PreadAll(int fd, std::uint8_t* data, std::size_t size, off_t offset) {
     data += n;
     size -= static_cast<std::size_t>(n);
     offset += n;
+  }
+  return true;
+}
+
+bool CopyBytes(int from, off_t from_offset, int to, off_t to_offset, std::size_t size,
+               std::uint8_t* buffer, std::size_t buffer_size) {
+  while (size > 0) {
+    const std::size_t n = std::min(size, buffer_size);
+    if (!PreadAll(from, buffer, n, from_offset) || !PwriteAll(to, buffer, n, to_offset)) {
+      return false;
+    }
+    size -= n;
+    from_offset += static_cast<off_t>(n);
+    to_offset += static_cast<off_t>(n);
   }
   return true;
 }
@@ -177,7 +196,8 @@ struct Undo {
   int dir_fd = -1;
   char temp_name[32] = {};
   int file_fd = -1;
-  const std::uint8_t* old_bytes = nullptr;  // the old content from `offset`, or null
+  const std::uint8_t* old_bytes = nullptr;  // the old content from `offset` in memory,
+  int old_bytes_fd = -1;                    // or in this file, or neither
   std::size_t old_bytes_size = 0;
   off_t offset = 0;
   off_t old_size = -1;  // the size to cut the file back to, or -1
@@ -189,11 +209,15 @@ volatile sig_atomic_t g_undo_armed = 0;
 std::mutex g_undo_mutex;  // one guarded save at a time in the process
 
 void RunUndo() {
+  static std::uint8_t buffer[65536];
   if (g_undo.temp_name[0] != '\0') unlinkat(g_undo.dir_fd, g_undo.temp_name, 0);
   if (g_undo.file_fd >= 0 && g_undo.old_size >= 0) {
     ftruncate(g_undo.file_fd, g_undo.old_size);
     if (g_undo.old_bytes != nullptr) {
       PwriteAll(g_undo.file_fd, g_undo.old_bytes, g_undo.old_bytes_size, g_undo.offset);
+    } else if (g_undo.old_bytes_fd >= 0) {
+      CopyBytes(g_undo.old_bytes_fd, 0, g_undo.file_fd, g_undo.offset, g_undo.old_bytes_size,
+                buffer, sizeof buffer);
     }
     fsync(g_undo.file_fd);
   }
@@ -501,13 +525,59 @@ int OwnWritingDescriptor(const struct stat& st, int skip_fd) {
   return -1;
 }
 
+// A copy of the bytes [offset, offset + size) of a file written in place: in memory up to
+// `memory_limit` bytes, beyond that in an unnamed file in the temporary folder.
+class Backup {
+ public:
+  // Gives false when the bytes cannot be read or kept.
+  bool Take(int read_fd, off_t offset, std::size_t size, std::size_t memory_limit) {
+    offset_ = offset;
+    size_ = size;
+    if (size <= memory_limit) {
+      memory_.resize(size);
+      return PreadAll(read_fd, memory_.data(), size, offset);
+    }
+    const char* folder = std::getenv("TMPDIR");
+    file_.Reset(open(folder != nullptr && *folder != '\0' ? folder : "/tmp",
+                     O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+    if (!file_.valid()) return false;
+    std::vector<std::uint8_t> buffer(1 << 20);
+    return CopyBytes(read_fd, offset, file_.get(), 0, size, buffer.data(), buffer.size());
+  }
+
+  void Restore(int fd) const {
+    if (size_ == 0) return;
+    if (file_.valid()) {
+      std::vector<std::uint8_t> buffer(1 << 20);
+      CopyBytes(file_.get(), 0, fd, offset_, size_, buffer.data(), buffer.size());
+    } else {
+      PwriteAll(fd, memory_.data(), size_, offset_);
+    }
+  }
+
+  void Describe(Undo& undo) const {
+    undo.old_bytes = file_.valid() || size_ == 0 ? nullptr : memory_.data();
+    undo.old_bytes_fd = file_.get();
+    undo.old_bytes_size = size_;
+    undo.offset = offset_;
+  }
+
+ private:
+  off_t offset_ = 0;
+  std::size_t size_ = 0;
+  std::vector<std::uint8_t> memory_;
+  UniqueFd file_;
+};
+
 // Writes `bytes` into the regular file `fd` at `offset` (for a descriptor opened with
 // O_APPEND, its end), keeping a copy of every old byte that could change so that on a failure,
 // or SIGINT/SIGTERM/SIGHUP, the file is put back as it was. With `cut`, the file ends after
 // the new bytes; otherwise bytes after them stay. `read_fd` reads the old content (-1 when the
 // file cannot be read: then only its length is put back).
 void WriteRegularInPlace(int fd, int read_fd, off_t offset, bool cut,
-                         std::span<const std::uint8_t> bytes, const WriteFunction& write_fn) {
+                         std::span<const std::uint8_t> bytes, const WriteFileTestHooks& hooks) {
+  const std::size_t memory_limit = hooks.memory_backup_limit;
+  const WriteFunction& write_fn = hooks.write;
   struct stat st;
   if (fstat(fd, &st) != 0) throw EWriteError();
   const off_t old_size = st.st_size;
@@ -518,17 +588,17 @@ void WriteRegularInPlace(int fd, int read_fd, off_t offset, bool cut,
 
   // The old bytes that writing or cutting may change.
   const off_t keep_end = cut ? old_size : std::min(old_size, end);
-  std::vector<std::uint8_t> old_bytes;
-  if (read_fd >= 0 && keep_end > offset) {
-    old_bytes.resize(static_cast<std::size_t>(keep_end - offset));
-    if (!PreadAll(read_fd, old_bytes.data(), old_bytes.size(), offset)) throw EWriteError();
+  Backup backup;
+  if (read_fd >= 0 && keep_end > offset &&
+      !backup.Take(read_fd, offset, static_cast<std::size_t>(keep_end - offset),
+                   memory_limit)) {
+    throw EWriteError();
   }
 
   UndoGuard guard;
   guard.Update([&](Undo& undo) {
     undo.file_fd = fd;
-    undo.old_bytes = old_bytes.empty() ? nullptr : old_bytes.data();
-    undo.old_bytes_size = old_bytes.size();
+    backup.Describe(undo);
     undo.offset = offset;
     undo.old_size = old_size;
   });
@@ -538,7 +608,7 @@ void WriteRegularInPlace(int fd, int read_fd, off_t offset, bool cut,
   if (ok) ok = fsync(fd) == 0;
   if (!ok) {
     ftruncate(fd, old_size);
-    if (!old_bytes.empty()) PwriteAll(fd, old_bytes.data(), old_bytes.size(), offset);
+    backup.Restore(fd);
     fsync(fd);
     lseek(fd, offset, SEEK_SET);
     throw EWriteError();
@@ -562,7 +632,11 @@ bool ReplaceByRename(int dir_fd, const std::string& name, int fd, const struct s
   }
   if (!CopyAttributes(fd, temp.fd())) return false;
   // After the owner (changing it clears set-user-ID bits) and the ACLs (they set the mode).
-  if (fchmod(temp.fd(), target.st_mode & 07777) != 0) return false;
+  // Set-ID bits that the caller may not set are dropped without an error: check.
+  if (fchmod(temp.fd(), target.st_mode & 07777) != 0 || fstat(temp.fd(), &made) != 0 ||
+      made.st_mode != target.st_mode) {
+    return false;
+  }
 
   if (ReserveBeyondEnd(temp.fd(), 0, static_cast<off_t>(bytes.size())) != 0) return false;
   const int error = WriteAll(temp.fd(), bytes, hooks.write);
@@ -652,7 +726,7 @@ void WriteExisting(const std::string& path, int dir_fd, const std::string& name,
     const off_t position = lseek(own, 0, SEEK_CUR);
     if (position < 0) throw EWriteError();
     const UniqueFd read_fd = ReopenForReading(own, st);
-    WriteRegularInPlace(own, read_fd.get(), position, /*cut=*/false, bytes, hooks.write);
+    WriteRegularInPlace(own, read_fd.get(), position, /*cut=*/false, bytes, hooks);
     return;
   }
 
@@ -666,7 +740,7 @@ void WriteExisting(const std::string& path, int dir_fd, const std::string& name,
 
   // In place. A file that may be written but not read keeps only its length on a failure.
   const UniqueFd read_fd = ReopenForReading(fd.get(), st);
-  WriteRegularInPlace(fd.get(), read_fd.get(), 0, /*cut=*/true, bytes, hooks.write);
+  WriteRegularInPlace(fd.get(), read_fd.get(), 0, /*cut=*/true, bytes, hooks);
   if (!fd.Close()) throw EWriteError();
 }
 

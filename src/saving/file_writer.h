@@ -20,8 +20,9 @@
 //   - Any other regular file (a link to it, more than one link, another user's file the
 //     caller may write, a read-only or sticky folder, a bind-mounted file, no room for a second
 //     copy): written in place. The space is reserved first, so a full disk or a quota fails
-//     before any byte changes; the old content is kept in memory, the new one written and the
-//     file cut to its length and flushed; on any failure the old content is put back. The
+//     before any byte changes; the old content is kept (in memory, or in an unnamed file in
+//     $TMPDIR or /tmp when over 64 MiB), the new one written and the file cut to its length
+//     and flushed; on any failure the old content is put back. The
 //     inode, owner, group, mode, links and attributes stay.
 //   - A regular file that this process already has open for writing (its standard output
 //     redirected to the file, reached again as /dev/stdout, /dev/fd/N or /proc/self/fd/N): written
@@ -80,6 +81,8 @@ struct WriteFileTestHooks {
   WriteFunction write;
   // Acts as if the file system had no unnamed temporary files.
   bool named_temporary = false;
+  // The most old content kept in memory while writing in place; more goes to a file.
+  std::size_t memory_backup_limit = std::size_t{64} << 20;
 };
 
 // WriteFile with the hooks above.

@@ -747,8 +747,10 @@ TEST_F(WriterTest, AWriteFailingPartWayLeavesTheOldFileAsItWas) {
     bool named_temporary;
     std::size_t budget;
     int error;
+    std::size_t memory_backup_limit = std::size_t{64} << 20;
   };
   const Case cases[] = {
+      {"in place, old content kept in a file, error part-way", true, false, 400000, EIO, 1000},
       {"replace, I/O error at once", false, false, 0, EIO},
       {"replace, I/O error part-way", false, false, 500000, EIO},
       {"replace, disk full part-way (then in place, also full)", false, false, 500000, ENOSPC},
@@ -771,6 +773,7 @@ TEST_F(WriterTest, AWriteFailingPartWayLeavesTheOldFileAsItWas) {
     WriteFileTestHooks hooks;
     hooks.write = FailingWrite{c.budget, c.error};
     hooks.named_temporary = c.named_temporary;
+    hooks.memory_backup_limit = c.memory_backup_limit;
     const Result result = Write(As::kRoot, path, PipeWait::kFailAtOnce, hooks);
 
     EXPECT_EQ(result.kind, Result::kWriteError) << result.message;
@@ -907,6 +910,7 @@ TEST_F(WriterTest, AKillAtAnyMomentLeavesTheTargetOldOrNewAndNothingElse) {
     bool new_file;     // the target does not exist before the save
     bool hard_linked;  // written in place
     bool named_temporary;
+    std::size_t memory_backup_limit = std::size_t{64} << 20;
   };
   const Case cases[] = {
       {"SIGTERM while replacing", SIGTERM, false, false, false},
@@ -915,6 +919,8 @@ TEST_F(WriterTest, AKillAtAnyMomentLeavesTheTargetOldOrNewAndNothingElse) {
       {"SIGINT while creating through a named file", SIGINT, true, false, true},
       {"SIGHUP while writing in place", SIGHUP, false, true, false},
       {"SIGTERM while writing in place", SIGTERM, false, true, false},
+      {"SIGINT while writing in place, old content kept in a file", SIGINT, false, true, false,
+       1000},
   };
   const std::string old_content = std::string(kOld) + std::string(900000, 'z');
   std::mt19937 rng(20261216);
@@ -931,7 +937,8 @@ TEST_F(WriterTest, AKillAtAnyMomentLeavesTheTargetOldOrNewAndNothingElse) {
       const pid_t pid = fork();
       if (pid == 0) {
         try {
-          WriteFileForTest(path, New(), PipeWait::kFailAtOnce, {SlowWrite, c.named_temporary});
+          WriteFileForTest(path, New(), PipeWait::kFailAtOnce,
+                           {SlowWrite, c.named_temporary, c.memory_backup_limit});
         } catch (...) {
           _exit(1);
         }
