@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cerrno>
 #include <cstdint>
@@ -59,6 +60,20 @@ const std::vector<std::uint8_t>& New() {
 
 std::string AsString(std::span<const std::uint8_t> bytes) {
   return std::string(bytes.begin(), bytes.end());
+}
+
+// Compares contents without printing hundreds of kilobytes when they differ.
+testing::AssertionResult SameBytes(const std::optional<std::string>& actual,
+                                   const std::optional<std::string>& expected) {
+  if (actual == expected) return testing::AssertionSuccess();
+  if (!actual || !expected) {
+    return testing::AssertionFailure() << (actual ? "a file where none was expected" : "no file");
+  }
+  const auto diff = std::mismatch(actual->begin(), actual->end(), expected->begin(),
+                                  expected->end());
+  return testing::AssertionFailure()
+         << actual->size() << " bytes where " << expected->size()
+         << " were expected, first difference at byte " << (diff.first - actual->begin());
 }
 
 std::optional<std::string> Read(const std::string& path) {
@@ -335,7 +350,7 @@ const Situation kSituations[] = {
        return path;
      },
      [](const std::string& check) {
-       EXPECT_EQ(Read(check.substr(0, check.rfind('/')) + "/other-name"), AsString(New()));
+       EXPECT_TRUE(SameBytes(Read(check.substr(0, check.rfind('/')) + "/other-name"), AsString(New())));
      }},
     {"FileWithAnExtendedAttribute", As::kRoot, Expect::kReplaced,
      [](WriterTest& t, std::string&, std::set<std::string>&) {
@@ -558,7 +573,7 @@ TEST_P(FileWriterTableTest, WritesOrFailsKeepingWhatWasThere) {
     case Expect::kInPlace:
       ASSERT_EQ(result.kind, Result::kWritten) << result.message;
       if (!outside) {
-        EXPECT_EQ(Read(check), AsString(New()));
+        EXPECT_TRUE(SameBytes(Read(check), AsString(New())));
       }
       break;
     case Expect::kCreateError:
@@ -570,7 +585,7 @@ TEST_P(FileWriterTableTest, WritesOrFailsKeepingWhatWasThere) {
       break;
   }
   if (s.expect == Expect::kCreateError || s.expect == Expect::kWriteError) {
-    EXPECT_EQ(Read(check), old_content);
+    EXPECT_TRUE(SameBytes(Read(check), old_content));
     added.clear();
   }
 
@@ -628,10 +643,11 @@ std::string ReadAllBounded(int fd) {
 
 TEST(FileWriterStreamTest, WritesIntoAPipeReachedThroughADescriptorPath) {
   for (const auto& [child_fd, path] : std::vector<std::pair<int, std::string>>{
-           {1, "/dev/stdout"}, {7, "/dev/fd/7"}, {1, "/proc/self/fd/1"}}) {
+           {1, "/dev/stdout"}, {100, "/dev/fd/100"}, {1, "/proc/self/fd/1"}}) {
     int p[2];
     ASSERT_EQ(pipe(p), 0);
     const Child child = StartChild(As::kRoot, [&, child_fd = child_fd, path = path] {
+      // Number 100 is above every descriptor the test has open (the report pipe's included).
       if (dup2(p[1], child_fd) < 0) throw std::runtime_error("dup2");
       close(p[0]);
       close(p[1]);
@@ -642,7 +658,7 @@ TEST(FileWriterStreamTest, WritesIntoAPipeReachedThroughADescriptorPath) {
     close(p[0]);
     const Result result = FinishChild(child);
     EXPECT_EQ(result.kind, Result::kWritten) << path << ": " << result.message;
-    EXPECT_EQ(content, AsString(New())) << path;
+    EXPECT_TRUE(SameBytes(content, AsString(New()))) << path;
   }
 }
 
@@ -672,7 +688,7 @@ TEST_F(FileWriterOutputFileTest, StandardOutputRedirectedToAFileKeepsItsEarlierC
     const std::string earlier = c.open_flags == O_APPEND
                                     ? "stale content that the redirect removes or keeps\nheader\n"
                                     : "header\n";
-    EXPECT_EQ(Read(file), earlier + AsString(New()) + "footer\n") << c.path;
+    EXPECT_TRUE(SameBytes(Read(file), earlier + AsString(New()) + "footer\n")) << c.path;
     struct stat after;
     ASSERT_EQ(stat(file.c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino) << c.path;
@@ -700,7 +716,7 @@ TEST_F(FileWriterOutputFileTest, ANamedPipeWithNoReaderFailsAtOnceOrWaitsForOne)
   close(fd);
   const Result waited = FinishChild(child);
   EXPECT_EQ(waited.kind, Result::kWritten) << waited.message;
-  EXPECT_EQ(content, AsString(New()));
+  EXPECT_TRUE(SameBytes(content, AsString(New())));
   EXPECT_EQ(ListTree(dir_), std::set<std::string>{"fifo"});
 }
 
@@ -778,7 +794,7 @@ TEST_F(WriterTest, AWriteFailingPartWayLeavesTheOldFileAsItWas) {
 
     EXPECT_EQ(result.kind, Result::kWriteError) << result.message;
     EXPECT_EQ(result.message, "ストリームへの書き込みエラー");
-    EXPECT_EQ(Read(path), std::string(kOld) + std::string(800000, 'z'));
+    EXPECT_TRUE(SameBytes(Read(path), std::string(kOld) + std::string(800000, 'z')));
     struct stat after;
     ASSERT_EQ(stat(path.c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);
@@ -802,12 +818,12 @@ TEST_F(WriterTest, PartialWritesAreContinuedOnEveryRoute) {
     }
       const Result result = Write(As::kRoot, path, PipeWait::kFailAtOnce, {pieces, named});
       EXPECT_EQ(result.kind, Result::kWritten) << result.message;
-      EXPECT_EQ(Read(path), AsString(New())) << hard_linked << named;
+      EXPECT_TRUE(SameBytes(Read(path), AsString(New()))) << hard_linked << named;
       EXPECT_EQ(Read(Path("new.bmp")), std::nullopt);
       const Result created =
           Write(As::kRoot, Path("new.bmp"), PipeWait::kFailAtOnce, {pieces, named});
       EXPECT_EQ(created.kind, Result::kWritten) << created.message;
-      EXPECT_EQ(Read(Path("new.bmp")), AsString(New())) << hard_linked << named;
+      EXPECT_TRUE(SameBytes(Read(Path("new.bmp")), AsString(New()))) << hard_linked << named;
       std::set<std::string> expected{"new.bmp", "pieces.bmp"};
       if (hard_linked) expected.insert("second");
       EXPECT_EQ(ListTree(dir_), expected);
@@ -885,7 +901,7 @@ TEST_F(WriterTest, ADiskWithRoomForOneCopyIsWrittenInPlace) {
   const Result result = Write(As::kRoot, path);
 
   EXPECT_EQ(result.kind, Result::kWritten) << result.message;
-  EXPECT_EQ(Read(path), AsString(New()));
+  EXPECT_TRUE(SameBytes(Read(path), AsString(New())));
   struct stat after;
   ASSERT_EQ(stat(path.c_str(), &after), 0);
   EXPECT_EQ(after.st_ino, before.st_ino);
