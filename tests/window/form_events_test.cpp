@@ -113,7 +113,7 @@ class FormEventsTest : public QObject {
     Settle();
     bool box_seen = false;
     probe.on_error = [&](QWidget* parent, const QString& caption, const QString& text) {
-      WhenMessageBoxShown([&](QMessageBox* box) {
+      WhenErrorBoxShown([&](ErrorBox* box) {
         // Shown first, activated a moment later by the window system.
         box_seen = QTest::qWaitFor(
             [&] { return box->isActiveWindow() && !form.isActiveWindow(); }, kActivationMs);

@@ -26,7 +26,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
@@ -57,7 +56,7 @@ constexpr int kSteps = 5000;
 constexpr qint64 kTimeLimitMs = 30000;
 constexpr std::uint32_t kDefaultSeed = 20240615;
 
-// Answers every modal window that opens: Cancel for a file dialog, OK for a message box. Any
+// Answers every modal window that opens: Cancel for a file dialog, OK for an error box. Any
 // other modal window is unexpected; it is counted and rejected.
 class ModalAnswerer {
  public:
@@ -75,9 +74,9 @@ class ModalAnswerer {
   void Poll() {
     QWidget* modal = QApplication::activeModalWidget();
     if (modal == nullptr || !modal->isVisible()) return;
-    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+    if (auto* box = qobject_cast<ErrorBox*>(modal)) {
       ++boxes_answered;
-      box->button(QMessageBox::Ok)->click();
+      box->OkButton()->click();
     } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
       ++dialogs_cancelled;
       dialog->reject();
