@@ -1,11 +1,64 @@
 // gratings: the window program. Opens Form1, which draws the default figure, and runs until the
 // window is closed.
+//
+// Without a display to open the window on (none named, or the one named cannot be reached),
+// it says so in one line on standard error and ends with status 1. Qt itself would print
+// several lines about its platform plugins and abort.
 #include <QApplication>
+#include <QByteArray>
+#include <QMessageLogContext>
+#include <QString>
+#include <QtGlobal>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
 
 #include "window/form1.h"
 
+namespace {
+
+constexpr char kNoDisplay[] =
+    "gratings: no display to open the window on; gratings-render writes the same picture "
+    "without one\n";
+
+// Qt's messages while the application starts, held back until it is known whether the window
+// system could be reached.
+struct HeldMessage {
+  QtMsgType type;
+  QByteArray category;
+  QString text;
+};
+std::vector<HeldMessage> held_messages;
+
+// Qt ends the program with a fatal message when it cannot start its window system; that is
+// the only fatal message it sends while the application starts.
+void StartUpMessages(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (type == QtFatalMsg) {
+    std::fputs(kNoDisplay, stderr);
+    std::fflush(stderr);
+    std::_Exit(1);
+  }
+  held_messages.push_back({type, QByteArray(context.category), text});
+}
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
+  const QtMessageHandler previous = qInstallMessageHandler(StartUpMessages);
   QApplication app(argc, argv);
+  qInstallMessageHandler(previous);
+  // Started: what Qt had to say goes out as usual.
+  for (const HeldMessage& message : held_messages) {
+    const QMessageLogContext context(nullptr, 0, nullptr, message.category.constData());
+    if (previous != nullptr) {
+      previous(message.type, context, message.text);
+    } else {
+      std::fprintf(stderr, "%s\n", qUtf8Printable(message.text));
+    }
+  }
+  held_messages.clear();
+
   gratings::TForm1 Form1;
   Form1.show();
   return QApplication::exec();

@@ -7,7 +7,8 @@
 //   - save with "manual save", typing a path into the save dialog, and compare the file byte for
 //     byte with the renderer's file for the defaults; choose the plaid pattern, save with the
 //     menu's Save, and compare the same file with the renderer's plaid file; the program keeps
-//     no settings.
+//     no settings;
+//   - without a display, the window program says so in one line and ends with status 1.
 //
 // Keys, clicks and window look-ups go through xdotool. A capture of the whole window is left in
 // the build tree as window-screenshot.png.
@@ -230,6 +231,39 @@ class EndToEndTest : public QObject {
     QVERIFY2(program.waitForFinished(10000), "the program did not end after Alt+C");
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
+  }
+
+  // Without a display, none named or the one named not there: one line on standard error, and
+  // status 1.
+  void WithoutADisplaySaysSoInOneLine_data() {
+    QTest::addColumn<QString>("display");  // empty: no DISPLAY at all
+    // A display number with no server behind it.
+    int unused = 4000;
+    while (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(unused))) ++unused;
+    QTest::newRow("none") << QString();
+    QTest::newRow("not there") << QStringLiteral(":%1").arg(unused);
+  }
+  void WithoutADisplaySaysSoInOneLine() {
+    QFETCH(QString, display);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+      environment.remove(name);
+    }
+    if (!display.isEmpty()) environment.insert("DISPLAY", display);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QProcess program;
+    program.setWorkingDirectory(folder.path());
+    program.setProcessEnvironment(environment);
+    program.start(GRATINGS_EXE, {});
+    QVERIFY2(program.waitForFinished(30000), "the program did not end");
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 1);
+    QCOMPARE(program.readAllStandardOutput(), QByteArray());
+    const QByteArray error = program.readAllStandardError();
+    QVERIFY2(error.endsWith('\n') && error.count('\n') == 1, error.constData());
+    QVERIFY2(error.contains("no display") && error.contains("gratings-render"), error.constData());
+    QVERIFY(QDir(folder.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
   }
 
   void SavesTheRenderersFilesThroughManualSaveAndTheMenu() {
