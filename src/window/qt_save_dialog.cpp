@@ -1,10 +1,14 @@
 #include "window/qt_save_dialog.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QByteArray>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QObject>
 #include <QSettings>
 #include <QString>
@@ -17,6 +21,44 @@ QString FromNative(const std::string& path) {
   return QFile::decodeName(QByteArray::fromStdString(path));
 }
 
+// The nearest folder on the full path `folder` that exists: the folder itself, or the nearest
+// one above it when it is gone (someone may remove a shared folder at any time). What lies
+// below it on the path is put in front of `rest`. A folder that is not a full path, as the
+// current directory is once it has been removed, gives the home folder.
+QString NearestFolder(QString folder, QString* rest) {
+  while (!QFileInfo(folder).isDir()) {
+    const QFileInfo up(folder);
+    if (up.path() == folder) break;  // the root, which always exists
+    *rest = rest->isEmpty() ? up.fileName() : up.fileName() + '/' + *rest;
+    folder = up.path();
+  }
+  return QDir::isAbsolutePath(folder) ? folder : QDir::homePath();
+}
+
+// Qt's file dialog, except that a name typed while it shows its top view, "Computer" (the
+// list of drives, which is no folder), is not taken: Qt would put it in the root folder, which
+// the user does not see. The dialog stays open until a folder is opened or a full path typed.
+class SaveFileDialog final : public QFileDialog {
+ public:
+  using QFileDialog::QFileDialog;
+
+  void accept() override {
+    const auto* name_box = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (InTopView() && name_box != nullptr && !QDir::isAbsolutePath(name_box->text())) {
+      QApplication::beep();
+      return;
+    }
+    QFileDialog::accept();
+  }
+
+ private:
+  // The top view lists the drives under no folder: its list has no root item.
+  bool InTopView() const {
+    const auto* list = findChild<QAbstractItemView*>(QStringLiteral("listView"));
+    return list != nullptr && !list->rootIndex().isValid();
+  }
+};
+
 // Opens `dialog` so that accepting its name box unchanged gives back `remembered`.
 //
 // Qt's own pre-fill (selectFile with the full path) shows the path's folder and cuts the
@@ -26,15 +68,8 @@ QString FromNative(const std::string& path) {
 // /x/work/2/f. So the dialog opens in the nearest folder on the path that exists, and the
 // name box holds the rest of the path, relative to it.
 void PreFill(QFileDialog& dialog, const QString& remembered) {
-  QString folder = QFileInfo(remembered).path();
   QString rest = QFileInfo(remembered).fileName();
-  while (!QFileInfo(folder).isDir()) {
-    const QFileInfo up(folder);
-    if (up.path() == folder) break;  // the root, which always exists
-    rest = up.fileName() + '/' + rest;
-    folder = up.path();
-  }
-  dialog.setDirectory(folder);
+  dialog.setDirectory(NearestFolder(QFileInfo(remembered).path(), &rest));
   dialog.selectFile(rest);
 }
 
@@ -65,14 +100,16 @@ bool QtSaveDialog::Execute() {
   KeepNoSettings();
   QString accepted;
   {
-    QFileDialog dialog(parent_);
+    SaveFileDialog dialog(parent_);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setSizeGripEnabled(true);
     if (file_name_.empty()) {
-      dialog.setDirectory(FromNative(initial_dir_));
+      QString unused;
+      dialog.setDirectory(NearestFolder(
+          initial_dir_.empty() ? QDir::currentPath() : FromNative(initial_dir_), &unused));
     } else {
       PreFill(dialog, FromNative(file_name_));
     }
@@ -83,7 +120,8 @@ bool QtSaveDialog::Execute() {
   }
 
   std::fesetenv(&saved_environment);
-  if (accepted.isEmpty()) return false;
+  // FileName() is always a full path; the dialog gives nothing else.
+  if (accepted.isEmpty() || !QDir::isAbsolutePath(accepted)) return false;
   file_name_ = QFile::encodeName(accepted).toStdString();
   return true;
 }

@@ -5,13 +5,16 @@
 // looks and behaves the same on every desktop and under tests. It carries no title of the
 // program's own, offers no file types (every file of the folder is listed), adds no extension
 // to a typed name, and never asks before an existing file is chosen. Until a name has been
-// accepted it opens in InitialDir() with an empty name box. Afterwards it is pre-filled with
+// accepted it opens in InitialDir() (or, when that folder is gone, the nearest one above it that
+// exists) with an empty name box. Afterwards it is pre-filled with
 // FileName(), the full path accepted last: it opens in that path's folder (or, when the folder
 // is gone, the nearest one above it that exists) with the rest of the path in the name box, so
 // that accepting it unchanged gives the same file again.
 //
 // Accepting gives the shown folder joined with the name exactly as typed, or the path typed
-// when it is a full one; FileName() becomes that path. Cancelling, closing the dialog, or a
+// when it is a full one; FileName() becomes that path, always a full one. A name that is not a
+// full path, typed while the dialog shows its top view ("Computer", which is no folder), is not
+// accepted: the dialog stays open. Cancelling, closing the dialog, or a
 // failure of the dialog changes nothing. The floating-point environment is the same after
 // Execute() as before it, whatever code running inside the dialog did to it. Nothing about the
 // dialog is kept between runs: it neither reads nor writes Qt's settings (its folder history, its

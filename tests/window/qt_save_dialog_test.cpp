@@ -4,6 +4,7 @@
 
 #include "window/qt_save_dialog.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -56,6 +58,9 @@ class SaveDialogTest : public QObject {
   void cancelChangesNothing();
   void keepsTheFloatingPointEnvironment();
   void keepsNothingBetweenRuns();
+  void givesAFullPathWhenItsFolderIsGone_data();
+  void givesAFullPathWhenItsFolderIsGone();
+  void takesNoBareNameInTheComputerView();
 
  private:
   QTemporaryDir folder_;
@@ -251,6 +256,73 @@ void SaveDialogTest::keepsNothingBetweenRuns() {
     QCOMPARE(settings.readAll(), settings_before);
     settings.close();
   }
+}
+
+void SaveDialogTest::givesAFullPathWhenItsFolderIsGone_data() {
+  QTest::addColumn<bool>("is_current");  // the folder is also the process's current directory
+  QTest::newRow("the initial folder") << false;
+  QTest::newRow("the initial folder, the current directory") << true;
+}
+
+// The folder the dialog opens in is removed, as a shared folder may be by someone else: the
+// dialog opens in the nearest folder above it that exists, and the name typed goes there, as a
+// full path, now and when the dialog opens again.
+void SaveDialogTest::givesAFullPathWhenItsFolderIsGone() {
+  QFETCH(bool, is_current);
+  const QString start = QDir::currentPath();
+  const QString gone = folder_.filePath("work/start");
+  QVERIFY(QDir().mkpath(gone));
+  if (is_current) QVERIFY(QDir::setCurrent(gone));
+  const auto restore = qScopeGuard([&] { QDir::setCurrent(start); });
+
+  QtSaveDialog save_dialog;
+  save_dialog.SetInitialDir(Native(gone));
+  QVERIFY(QDir(gone).removeRecursively());
+  QString folder_at_open;
+  {
+    WhenDialogOpens user([&](QFileDialog& dialog) {
+      folder_at_open = dialog.directory().absolutePath();
+      TypeAndEnter(dialog, "x.bmp");
+    });
+    QVERIFY(save_dialog.Execute());
+    QVERIFY(!user.TimedOut());
+  }
+  QCOMPARE(folder_at_open, folder_.filePath("work"));
+  QCOMPARE(FromNative(save_dialog.FileName()), folder_.filePath("work/x.bmp"));
+
+  // Its folder removed in turn, the remembered path stays a full one.
+  QVERIFY(QDir(folder_.filePath("work")).removeRecursively());
+  {
+    WhenDialogOpens user([](QFileDialog& dialog) {
+      QTest::keyClick(NameBox(dialog), Qt::Key_Return);
+    });
+    QVERIFY(save_dialog.Execute());
+    QVERIFY(!user.TimedOut());
+  }
+  QCOMPARE(FromNative(save_dialog.FileName()), folder_.filePath("work/x.bmp"));
+}
+
+// The top view, "Computer", shows no folder: a bare name typed there is refused and the
+// dialog stays open; a full path is taken as typed.
+void SaveDialogTest::takesNoBareNameInTheComputerView() {
+  QtSaveDialog save_dialog;
+  save_dialog.SetInitialDir(Native(folder_.path()));
+  bool refused = false;
+  {
+    WhenDialogOpens user([&](QFileDialog& dialog) {
+      dialog.setDirectory(QString());  // where the side bar's "Computer" goes
+      auto* list = dialog.findChild<QAbstractItemView*>("listView");
+      QVERIFY(list != nullptr);
+      QVERIFY(!list->rootIndex().isValid());
+      TypeAndEnter(dialog, "comp.bmp");
+      refused = dialog.isVisible();
+      TypeAndEnter(dialog, folder_.filePath("comp.bmp"));
+    });
+    QVERIFY(save_dialog.Execute());
+    QVERIFY(!user.TimedOut());
+  }
+  QVERIFY(refused);
+  QCOMPARE(FromNative(save_dialog.FileName()), folder_.filePath("comp.bmp"));
 }
 
 }  // namespace gratings
