@@ -8,7 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QString>
-#include <QTest>
+#include <QWindow>
 
 #include "window/error_box.h"
 #include "window/form1.h"
@@ -51,7 +51,9 @@ void BM_ShowMillionCharacterBox(benchmark::State& state) {
   for (auto _ : state) {
     ErrorBox box(nullptr, QStringLiteral("gratings"), text);
     box.show();
-    if (!QTest::qWaitForWindowExposed(&box)) state.SkipWithError("the box was not shown");
+    while (box.windowHandle() == nullptr || !box.windowHandle()->isExposed()) {
+      QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
     QApplication::processEvents();
     box.accept();
   }

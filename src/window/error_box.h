@@ -45,6 +45,10 @@ class ErrorBox final : public QDialog {
 
   // The text, exactly as given.
   const QString& Text() const { return text_; }
+
+  // End of public API. Test-only accessors follow: they let tests look at the box's parts and
+  // press its button, and nothing else calls them.
+
   // The area that shows the text; it receives the text when the box is first shown.
   QPlainTextEdit* TextArea() const { return text_area_; }
   // The one-line view of the text's start and end; hidden while the whole text fits the area.
