@@ -280,7 +280,8 @@ void SaveDialogTest::givesAFullPathWhenItsFolderIsGone() {
   QVERIFY(QDir(gone).removeRecursively());
   QString folder_at_open;
   {
-    WhenDialogOpens user([&](QFileDialog& dialog) {
+    FileDialogUser user;
+    user.Then([&](QFileDialog& dialog) {
       folder_at_open = dialog.directory().absolutePath();
       TypeAndEnter(dialog, "x.bmp");
     });
@@ -293,7 +294,8 @@ void SaveDialogTest::givesAFullPathWhenItsFolderIsGone() {
   // Its folder removed in turn, the remembered path stays a full one.
   QVERIFY(QDir(folder_.filePath("work")).removeRecursively());
   {
-    WhenDialogOpens user([](QFileDialog& dialog) {
+    FileDialogUser user;
+    user.Then([](QFileDialog& dialog) {
       QTest::keyClick(NameBox(dialog), Qt::Key_Return);
     });
     QVERIFY(save_dialog.Execute());
@@ -309,7 +311,8 @@ void SaveDialogTest::takesNoBareNameInTheComputerView() {
   save_dialog.SetInitialDir(Native(folder_.path()));
   bool refused = false;
   {
-    WhenDialogOpens user([&](QFileDialog& dialog) {
+    FileDialogUser user;
+    user.Then([&](QFileDialog& dialog) {
       dialog.setDirectory(QString());  // where the side bar's "Computer" goes
       auto* list = dialog.findChild<QAbstractItemView*>("listView");
       QVERIFY(list != nullptr);
