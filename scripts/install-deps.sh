@@ -7,6 +7,7 @@ set -euo pipefail
 packages=(
   cmake g++ make pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
+  libspng-dev
   qt6-base-dev qt6-qpa-plugins libgl-dev
   xvfb xauth xdotool
   fonts-ipafont-gothic fonts-dejavu-core fonts-dejavu-extra

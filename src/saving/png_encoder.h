@@ -1,0 +1,49 @@
+// PNG files of the picture, and their text chunks (toolkit-free).
+//
+// EncodePng: the raster as a lossless, non-interlaced 8-bit RGB PNG file holding exactly its
+// pixels, with one tEXt chunk per entry of `texts`, written before the image data. A keyword
+// is 1 to 79 printable Latin-1 characters without leading, trailing or double spaces; a text
+// is not empty and holds no NUL byte (both are checked, std::invalid_argument otherwise). tEXt text is Latin-1,
+// so callers that keep arbitrary bytes escape them to ASCII first.
+//
+// ReadPngTexts: the tEXt chunks of a PNG file, in file order, wherever they stand (before or
+// after the image data), from the file's bytes or from an open stream. Reads the image data
+// row by row without keeping it, so the memory used does not grow with the picture. Throws PngError when the bytes are not a readable PNG.
+//
+// DecodePng: the pixels of a 500 x 500 PNG file as a raster; PngError for any other file.
+#ifndef GRATINGS_SAVING_PNG_ENCODER_H_
+#define GRATINGS_SAVING_PNG_ENCODER_H_
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "figure/raster.h"
+
+namespace gratings {
+
+struct PngText {
+  std::string keyword;
+  std::string text;
+  friend bool operator==(const PngText&, const PngText&) = default;
+};
+
+class PngError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+std::vector<std::uint8_t> EncodePng(const Raster& raster, std::span<const PngText> texts = {});
+
+std::vector<PngText> ReadPngTexts(std::span<const std::uint8_t> png);
+std::vector<PngText> ReadPngTexts(std::FILE* png);  // reads from the stream's position
+
+std::unique_ptr<Raster> DecodePng(std::span<const std::uint8_t> png);
+
+}  // namespace gratings
+
+#endif  // GRATINGS_SAVING_PNG_ENCODER_H_

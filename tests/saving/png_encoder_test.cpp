@@ -1,0 +1,118 @@
+#include "saving/png_encoder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace gratings {
+namespace {
+
+// Every pixel differs from its mirror images and its three channels differ, so a flipped row
+// order, a reversed row or swapped channels all show.
+std::unique_ptr<Raster> PatternRaster() {
+  auto raster = std::make_unique<Raster>();
+  for (int y = 0; y < Raster::kHeight; ++y) {
+    for (int x = 0; x < Raster::kWidth; ++x) {
+      raster->SetPixel(x, y,
+                       {static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y),
+                        static_cast<std::uint8_t>(x * 7 + y * 13 + (x >> 8) * 3 + (y >> 8) * 5)});
+    }
+  }
+  return raster;
+}
+
+TEST(PngEncoderTest, PixelsSurviveExactly) {
+  const auto raster = PatternRaster();
+  const std::vector<std::uint8_t> png = EncodePng(*raster);
+  ASSERT_GE(png.size(), 8u);
+  EXPECT_EQ(std::string(png.begin(), png.begin() + 8), "\x89PNG\r\n\x1a\n");
+  const std::unique_ptr<Raster> decoded = DecodePng(png);
+  EXPECT_TRUE(*decoded == *raster);
+}
+
+TEST(PngEncoderTest, TextChunksReadBackInOrder) {
+  const auto raster = std::make_unique<Raster>();
+  std::string every_byte;
+  for (int c = 1; c < 256; ++c) every_byte += static_cast<char>(c);
+  const std::vector<PngText> texts = {
+      {"Software", "gratings-render 1.0.0"},
+      {"gratings-parameters", "pattern=plaid\nradius=\\x0a 5\\\\\n"},
+      {"Comment", every_byte},
+      {"Title \xE9t\xE9", std::string(100000, 'x')},
+  };
+  const std::vector<std::uint8_t> png = EncodePng(*raster, texts);
+  EXPECT_EQ(ReadPngTexts(png), texts);
+  EXPECT_TRUE(*DecodePng(png) == *raster);
+  EXPECT_EQ(ReadPngTexts(EncodePng(*raster)), std::vector<PngText>{});
+}
+
+// Other programs may store text chunks after the image data: move ours there (a chunk's
+// checksum covers only its type and data, so whole chunks can be moved) and read them back.
+TEST(PngEncoderTest, TextChunksAfterTheImageData) {
+  const auto raster = PatternRaster();
+  const std::vector<PngText> texts = {{"Software", "s"}, {"gratings-parameters", "p=1\n"}};
+  const std::vector<std::uint8_t> png = EncodePng(*raster, texts);
+  std::vector<std::uint8_t> head(png.begin(), png.begin() + 8), text_chunks, image_chunks, end;
+  for (std::size_t i = 8; i < png.size();) {
+    const std::size_t length = (std::size_t{png[i]} << 24) | (png[i + 1] << 16) |
+                               (png[i + 2] << 8) | png[i + 3];
+    const std::string type(png.begin() + i + 4, png.begin() + i + 8);
+    std::vector<std::uint8_t>& to = type == "IHDR" ? head
+                                    : type == "tEXt" ? text_chunks
+                                    : type == "IEND" ? end
+                                                     : image_chunks;
+    to.insert(to.end(), png.begin() + i, png.begin() + i + 12 + length);
+    i += 12 + length;
+  }
+  ASSERT_FALSE(text_chunks.empty());
+  std::vector<std::uint8_t> moved = head;
+  moved.insert(moved.end(), image_chunks.begin(), image_chunks.end());
+  moved.insert(moved.end(), text_chunks.begin(), text_chunks.end());
+  moved.insert(moved.end(), end.begin(), end.end());
+  ASSERT_EQ(moved.size(), png.size());
+  ASSERT_NE(moved, png);
+  EXPECT_EQ(ReadPngTexts(moved), texts);
+  EXPECT_TRUE(*DecodePng(moved) == *raster);
+}
+
+TEST(PngEncoderTest, RejectsChunksThatCannotBeWritten) {
+  const auto raster = std::make_unique<Raster>();
+  const PngText bad[] = {
+      {"", "x"},
+      {" lead", "x"},
+      {"trail ", "x"},
+      {"two  spaces", "x"},
+      {std::string(80, 'k'), "x"},
+      {"tab\tkey", "x"},
+      {"Comment", std::string("nul\0inside", 10)},
+      {"Comment", ""},
+  };
+  for (const PngText& text : bad) {
+    EXPECT_THROW(EncodePng(*raster, {&text, 1}), std::invalid_argument) << text.keyword;
+  }
+}
+
+TEST(PngEncoderTest, NotAPng) {
+  const auto raster = std::make_unique<Raster>();
+  const std::vector<std::uint8_t> good = EncodePng(*raster, std::vector<PngText>{{"a", "b"}});
+  std::vector<std::uint8_t> corrupt = good;
+  corrupt[good.size() / 2] ^= 0xFF;  // inside the image data
+  const std::vector<std::vector<std::uint8_t>> cases = {
+      {},
+      {'B', 'M', 0, 0},
+      std::vector<std::uint8_t>(good.begin(), good.begin() + 8),
+      std::vector<std::uint8_t>(good.begin(), good.end() - 20),
+      corrupt,
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_THROW(ReadPngTexts(cases[i]), PngError) << i;
+    EXPECT_THROW(DecodePng(cases[i]), PngError) << i;
+  }
+}
+
+}  // namespace
+}  // namespace gratings
