@@ -1,214 +1,229 @@
 #include "cli/render_command.h"
 
-#include <QCommandLineOption>
-#include <QCommandLineParser>
-#include <QCoreApplication>
-
-#include <cstdint>
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
 #include <exception>
-#include <memory>
 #include <optional>
-#include <span>
-#include <string>
+#include <string_view>
 #include <vector>
 
-#include "figure/canvas.h"
-#include "figure/draw_figure.h"
-#include "figure/figure_params.h"
-#include "figure/raster.h"
-#include "cli/png_encoder.h"
-#include "runtime/error_box_text.h"
+#include "cli/command_line.h"
+#include "cli/error_line.h"
+#include "cli/figure_texts.h"
+#include "cli/render_figure.h"
 #include "runtime/errors.h"
-#include "runtime/str_to_int.h"
-#include "saving/atomic_file_writer.h"
-#include "saving/bmp_encoder.h"
 
 namespace gratings {
 
 namespace {
 
-constexpr char kProgram[] = "gratings-render";
+// The options, in the order --help lists them. The pattern and the eight number options come
+// first, in the window's reading order; their index in this table is fixed below.
+struct OptionRow {
+  OptionSpec spec;
+  std::string_view value_name;  // shown in --help; empty for an option without a value
+  std::string description;
+};
 
-void PrintLine(std::FILE* stream, const std::string& text) {
-  std::fputs(text.c_str(), stream);
-  std::fputc('\n', stream);
-  std::fflush(stream);
+constexpr std::size_t kPatternOption = 0;
+constexpr std::size_t kFirstNumberOption = 1;
+enum : std::size_t {
+  kOutputOption = kFirstNumberOption + kNumberTextCount,
+  kFormatOption,
+  kFromOption,
+  kKeepPartialOption,
+  kHelpOption,
+  kVersionOption,
+};
+
+std::vector<OptionRow> MakeOptionRows() {
+  std::vector<OptionRow> rows;
+  rows.push_back({{"pattern", "", true}, "KIND",
+                  "grating kind: plaid, vertical or horizontal (default: vertical)"});
+  for (const FieldRow* field : NumberFields()) {
+    rows.push_back({{field->key, "", true}, "TEXT",
+                    std::string(field->description) + " (default: " +
+                        std::string(field->default_text) + ")"});
+  }
+  rows.push_back(
+      {{"output", "o", true}, "FILE",
+       "file to write (required); - writes to standard output. The name is used byte for "
+       "byte, exactly as given. An existing file is replaced; a device or a named pipe is "
+       "written to as it is (a named pipe makes the program wait for a reader, like "
+       "cat~>~fifo)"});
+  rows.push_back({{"format", "", true}, "FORMAT", "file format: bmp or png (default: bmp)"});
+  rows.push_back({{"from", "", true}, "FILE.png",
+                  "take the nine texts from a PNG file this program wrote; options given on "
+                  "the command line override them"});
+  rows.push_back({{"keep-partial", "", false}, "",
+                  "when drawing stops with an error, still write what was painted"});
+  rows.push_back({{"help", "h?", false}, "", "show this help and exit"});
+  rows.push_back({{"version", "v", false}, "", "show the program's name and version and exit"});
+  return rows;
 }
 
-void PrintError(std::FILE* err, std::string_view message) {
-  PrintLine(err, std::string(kProgram) + ": " + ErrorBoxText(message));
+const std::vector<OptionRow>& OptionRows() {
+  static const std::vector<OptionRow> rows = MakeOptionRows();
+  return rows;
 }
 
-// One of the eight number options: its name, the field it sets and its default text.
-struct NumberOption {
-  const char* name;
-  std::int32_t TFigureParams::*field;
-  const char* default_text;
-  const char* description;
-};
+// `text` broken into lines of at most `width` characters at spaces; a "~" is a space that
+// does not break.
+std::vector<std::string> Wrap(std::string_view text, std::size_t width) {
+  std::vector<std::string> lines(1);
+  while (!text.empty()) {
+    const std::size_t space = text.find(' ');
+    const std::string_view word = text.substr(0, space);
+    text.remove_prefix(space == std::string_view::npos ? text.size() : space + 1);
+    if (!lines.back().empty() && lines.back().size() + 1 + word.size() > width) {
+      lines.emplace_back();
+    }
+    if (!lines.back().empty()) lines.back() += ' ';
+    lines.back() += word;
+  }
+  for (std::string& line : lines) std::replace(line.begin(), line.end(), '~', ' ');
+  return lines;
+}
 
-// In the window's reading order.
-const NumberOption kNumberOptions[] = {
-    {"inset-low", &TFigureParams::InsetLow, "0", "grey level of the inset grating's troughs"},
-    {"inset-high", &TFigureParams::InsetHigh, "255", "grey level of the inset grating's crests"},
-    {"surround-low", &TFigureParams::SurroundLow, "0",
-     "grey level of the surround grating's troughs"},
-    {"surround-high", &TFigureParams::SurroundHigh, "255",
-     "grey level of the surround grating's crests"},
-    {"inset-period", &TFigureParams::InsetPeriod, "4", "period of the inset grating, in pixels"},
-    {"surround-period", &TFigureParams::SurroundPeriod, "32",
-     "period of the surround grating, in pixels"},
-    {"radius", &TFigureParams::Radius, "100", "radius of the inset disk, in pixels"},
-    {"background", &TFigureParams::Background, "255",
-     "grey level painted over the whole picture first"},
-};
+std::string HelpText() {
+  constexpr std::size_t kColumn = 28, kWidth = 79;
+  std::string help =
+      "Usage: gratings-render [OPTION]... -o FILE\n"
+      "Render a grating illusion figure to a BMP or PNG file.\n"
+      "\n"
+      "Draws one grating figure (500 x 500 pixels) exactly as the window draws it after one\n"
+      "redraw, and writes it as the window's 24-bit BMP file or as a PNG file with the same\n"
+      "pixels.\n"
+      "\n"
+      "Options:\n";
+  for (const OptionRow& row : OptionRows()) {
+    std::string left = "  ";
+    left += row.spec.short_names.empty() ? "    "
+                                         : "-" + std::string(1, row.spec.short_names[0]) + ", ";
+    left += "--" + std::string(row.spec.long_name);
+    if (!row.value_name.empty()) left += "=" + std::string(row.value_name);
+    const std::vector<std::string> lines = Wrap(row.description, kWidth - kColumn);
+    if (left.size() + 2 > kColumn) {
+      help += left + "\n" + std::string(kColumn, ' ');
+    } else {
+      help += left + std::string(kColumn - left.size(), ' ');
+    }
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (i > 0) help += std::string(kColumn, ' ');
+      help += lines[i] + "\n";
+    }
+  }
+  help +=
+      "\n"
+      "Number texts take the same forms as the window's fields: decimal with an optional sign,\n"
+      "or hexadecimal after $, x or 0x (for example 255, -5, $ff, 0x1F).\n"
+      "\n"
+      "Every PNG file written keeps the nine texts it was drawn from (in a text chunk named\n"
+      "gratings-parameters) and the program's name and version (Software); --from reads the\n"
+      "texts back. A BMP file holds the picture only.\n"
+      "\n"
+      "Errors are reported as one line on standard error. Backslashes, control characters and\n"
+      "bytes that are not UTF-8 are shown escaped in it (\\\\, \\n, \\x1b, \\xff).\n"
+      "\n"
+      "Exit status:\n"
+      "  0  the file was written\n"
+      "  1  drawing stopped with an error, or the file could not be written\n"
+      "  2  a usage error or a number text that does not convert; nothing is written\n"
+      "\n"
+      "Examples:\n"
+      "  gratings-render -o figure.bmp\n"
+      "  gratings-render --pattern plaid --radius 150 --inset-period 8 -o plaid.bmp\n"
+      "  gratings-render --pattern horizontal --surround-low=-20 --format png -o - > figure.png\n"
+      "  gratings-render --from figure.png --radius 120 -o figure-120.bmp\n";
+  return help;
+}
 
-struct PatternWord {
-  const char* word;
-  std::int32_t pattern;
-};
-
-const PatternWord kPatterns[] = {
-    {"plaid", kPatternPlaid},
-    {"vertical", kPatternVertical},
-    {"horizontal", kPatternHorizontal},
-};
-
-constexpr char kExamples[] =
-    "\n"
-    "Number texts take the same forms as the window's fields: decimal with an optional sign,\n"
-    "or hexadecimal after $, x or 0x (for example 255, -5, $ff, 0x1F).\n"
-    "\n"
-    "Examples:\n"
-    "  gratings-render -o figure.bmp\n"
-    "  gratings-render --pattern plaid --radius 150 --inset-period 8 -o plaid.bmp\n"
-    "  gratings-render --pattern horizontal --surround-low=-20 --format png -o - > figure.png\n";
-
-bool WriteToStream(std::FILE* out, std::span<const std::uint8_t> bytes) {
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-  return std::fflush(out) == 0 && written && !std::ferror(out);
+// Writes `text` to `out`; reports a failed write (a full disk, a closed stream) on `err`.
+int PrintText(std::FILE* out, std::FILE* err, const std::string& text) {
+  const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+  const bool flushed = std::fflush(out) == 0;
+  const int error = errno;
+  if (written && flushed && !std::ferror(out)) return kExitWritten;
+  PrintErrorLine(err, std::string("write error: ") + std::strerror(error));
+  return kExitFailed;
 }
 
 }  // namespace
 
-int RunRenderCommand(const QStringList& arguments, std::FILE* out, std::FILE* err) {
-  QCommandLineParser parser;
-  parser.setApplicationDescription(
-      "Renders one grating figure (500 x 500 pixels) and writes it as a 24-bit BMP file\n"
-      "(or a PNG file with the same pixels), exactly as the window saves it after drawing it\n"
-      "once.\n"
-      "Exit status: 0 written; 1 drawing stopped with an error or the file could not be\n"
-      "written; 2 a usage error or a number text that does not convert.");
-  const QCommandLineOption help_option = parser.addHelpOption();
-  const QCommandLineOption version_option = parser.addVersionOption();
-
-  QCommandLineOption pattern_option(
-      "pattern", "grating kind: plaid, vertical or horizontal (default: vertical)", "kind",
-      "vertical");
-  parser.addOption(pattern_option);
-  std::vector<QCommandLineOption> number_options;
-  for (const NumberOption& o : kNumberOptions) {
-    number_options.emplace_back(
-        QString::fromLatin1(o.name),
-        QString::fromLatin1(o.description) + " (default: " + o.default_text + ")", "text",
-        QString::fromLatin1(o.default_text));
-    parser.addOption(number_options.back());
-  }
-  QCommandLineOption output_option(QStringList{"o", "output"},
-                                   "file to write (required); - writes to standard output",
-                                   "file");
-  parser.addOption(output_option);
-  QCommandLineOption format_option("format", "file format: bmp or png (default: bmp)", "format",
-                                   "bmp");
-  parser.addOption(format_option);
-  QCommandLineOption keep_partial_option(
-      "keep-partial", "when drawing stops with an error, still write what was painted");
-  parser.addOption(keep_partial_option);
-
-  if (!parser.parse(arguments)) {
-    PrintError(err, parser.errorText().toStdString());
-    return kExitUsage;
-  }
-  // --help-all is the parser's own variant of --help; this program has no further options.
-  if (parser.isSet(help_option) || parser.isSet("help-all")) {
-    PrintLine(out, parser.helpText().toStdString() + kExamples);
-    return kExitWritten;
-  }
-  if (parser.isSet(version_option)) {
-    PrintLine(out, std::string(kProgram) + " " +
-                       QCoreApplication::applicationVersion().toStdString());
-    return kExitWritten;
-  }
-
-  // Usage errors first: nothing is converted or drawn when the command line is malformed.
-  if (!parser.positionalArguments().isEmpty()) {
-    PrintError(err, "unexpected argument '" + parser.positionalArguments().front().toStdString() +
-                        "'");
-    return kExitUsage;
-  }
-  const std::string pattern_word = parser.value(pattern_option).toStdString();
-  std::optional<std::int32_t> pattern;
-  for (const PatternWord& p : kPatterns) {
-    if (pattern_word == p.word) pattern = p.pattern;
-  }
-  if (!pattern) {
-    PrintError(err, "unknown pattern '" + pattern_word + "' (plaid, vertical or horizontal)");
-    return kExitUsage;
-  }
-  const std::string format = parser.value(format_option).toStdString();
-  if (format != "bmp" && format != "png") {
-    PrintError(err, "unknown format '" + format + "' (bmp or png)");
-    return kExitUsage;
-  }
-  if (!parser.isSet(output_option)) {
-    PrintError(err, "no output file given (-o FILE, or -o - for standard output)");
-    return kExitUsage;
-  }
-  const std::string output = parser.value(output_option).toStdString();
-
-  TFigureParams params;
-  params.Pattern = *pattern;
-  try {
-    for (std::size_t i = 0; i < number_options.size(); ++i) {
-      params.*kNumberOptions[i].field =
-          StrToInt(parser.value(number_options[i]).toStdString());
-    }
-  } catch (const EConvertError& e) {
-    PrintError(err, e.Message());
-    return kExitUsage;
-  }
+int RunRenderCommand(std::span<const std::string> arguments, std::FILE* out, std::FILE* err) {
+  std::vector<OptionSpec> specs;
+  for (const OptionRow& row : OptionRows()) specs.push_back(row.spec);
 
   try {
-    auto raster = std::make_unique<Raster>();
-    TCanvas canvas(*raster);
-    std::optional<std::string> draw_error;
-    try {
-      DrawFigure(canvas, params);
-    } catch (const Exception& e) {
-      draw_error = e.Message();
+    const ParsedCommandLine parsed =
+        ParseCommandLine(arguments.empty() ? arguments : arguments.subspan(1), specs);
+
+    // The last occurrence of an option counts.
+    std::array<std::optional<std::string>, 1 + kNumberTextCount> given_texts;
+    std::optional<std::string> output, from;
+    std::string format = "bmp";
+    bool keep_partial = false, help = false, version = false;
+    for (const ParsedOption& option : parsed.options) {
+      if (option.spec < kOutputOption) {
+        given_texts[option.spec] = option.value;
+        continue;
+      }
+      switch (option.spec) {
+        case kOutputOption: output = option.value; break;
+        case kFormatOption: format = option.value; break;
+        case kFromOption: from = option.value; break;
+        case kKeepPartialOption: keep_partial = true; break;
+        case kHelpOption: help = true; break;
+        case kVersionOption: version = true; break;
+      }
     }
-    if (draw_error && !parser.isSet(keep_partial_option)) {
-      PrintError(err, *draw_error);
+    if (help) return PrintText(out, err, HelpText());
+    if (version) return PrintText(out, err, std::string(RendererNameAndVersion()) + "\n");
+
+    // Usage errors first: nothing is converted or drawn when the command line is malformed.
+    if (!parsed.positionals.empty()) {
+      throw UsageError("unexpected argument '" + parsed.positionals.front() + "'");
+    }
+    if (format != "bmp" && format != "png") {
+      throw UsageError("unknown format '" + format + "' (bmp or png)");
+    }
+    if (!output) throw UsageError("no output file given (-o FILE, or -o - for standard output)");
+
+    FigureTexts texts = from ? ReadFigureTextsFromPng(*from) : FigureTexts();
+    if (given_texts[kPatternOption]) texts.pattern = *given_texts[kPatternOption];
+    for (std::size_t i = 0; i < kNumberTextCount; ++i) {
+      if (given_texts[kFirstNumberOption + i]) {
+        texts.numbers[i] = *given_texts[kFirstNumberOption + i];
+      }
+    }
+    const TFigureParams params = ConvertFigureTexts(texts);
+
+    const RenderedFigure rendered = RenderFigure(
+        texts, params, format == "png" ? PictureFormat::kPng : PictureFormat::kBmp,
+        keep_partial);
+    if (rendered.draw_error && !keep_partial) {
+      PrintErrorLine(err, *rendered.draw_error);
       return kExitFailed;
     }
-
-    const std::vector<std::uint8_t> bytes =
-        format == "png" ? EncodePng(*raster) : EncodeBmp(*raster);
     std::optional<std::string> write_error;
     try {
-      if (output == "-") {
-        if (!WriteToStream(out, bytes)) throw EWriteError();
-      } else {
-        WriteFileAtomically(output, bytes);
-      }
+      WritePicture(*output, rendered.file, out);
     } catch (const Exception& e) {
       write_error = e.Message();
     }
-    if (draw_error) PrintError(err, *draw_error);
-    if (write_error) PrintError(err, *write_error);
-    return draw_error || write_error ? kExitFailed : kExitWritten;
+    if (rendered.draw_error) PrintErrorLine(err, *rendered.draw_error);
+    if (write_error) PrintErrorLine(err, *write_error);
+    return rendered.draw_error || write_error ? kExitFailed : kExitWritten;
+  } catch (const UsageError& e) {
+    PrintErrorLine(err, e.what());
+    return kExitUsage;
+  } catch (const EConvertError& e) {
+    PrintErrorLine(err, e.Message());
+    return kExitUsage;
   } catch (const std::exception& e) {
-    PrintError(err, e.what());
+    PrintErrorLine(err, e.what());
     return kExitFailed;
   }
 }

@@ -1,20 +1,23 @@
-// RunRenderCommand: the batch renderer's whole run, from its command-line arguments (the
-// program name first) to its exit status.
+// RunRenderCommand: the batch renderer's whole run, from its command-line arguments (raw
+// bytes, the program name first) to its exit status.
 //
 // Renders one figure the way the window does after one redraw (a white picture, DrawFigure
-// once) and writes the picture file. Every option text is converted like the window's fields,
-// in the window's reading order, so the first bad text reported is the one the window would
-// report. Errors go to `err` as one line, "gratings-render: " followed by the error box's text.
+// once) and writes the picture file. The nine texts start as the window's initial texts, or
+// as the texts kept in the PNG file given with --from; options on the command line override
+// them. Every text is converted like the window's fields, in the window's reading order, so
+// the first bad text reported is the one the window would report. Errors go to `err` as one
+// line (see error_line.h); --help and --version write to `out`.
 //
-// Exit status: 0 the file was written; 1 drawing stopped with an error (nothing written unless
-// --keep-partial) or the file could not be written; 2 a usage error or a text that does not
-// convert (nothing written). The file is written to `out` when the output name is "-".
+// Exit status: 0 the file was written (or the help or version was shown); 1 drawing stopped
+// with an error (nothing written unless --keep-partial), the file could not be written, or
+// the help or version could not be written; 2 a usage error or a text that does not convert
+// (nothing written). The file is written to `out` when the output name is "-".
 #ifndef GRATINGS_CLI_RENDER_COMMAND_H_
 #define GRATINGS_CLI_RENDER_COMMAND_H_
 
-#include <QStringList>
-
 #include <cstdio>
+#include <span>
+#include <string>
 
 namespace gratings {
 
@@ -22,7 +25,7 @@ inline constexpr int kExitWritten = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
 
-int RunRenderCommand(const QStringList& arguments, std::FILE* out, std::FILE* err);
+int RunRenderCommand(std::span<const std::string> arguments, std::FILE* out, std::FILE* err);
 
 }  // namespace gratings
 

@@ -7,8 +7,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <QImage>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,13 +14,17 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "cli/error_line.h"
+#include "cli/figure_texts.h"
 #include "figure/figure_params.h"
 #include "figure/raster.h"
 #include "runtime/error_box_text.h"
 #include "runtime/errors.h"
+#include "saving/png_encoder.h"
 #include "support/bmp_file.h"
 #include "support/drawn.h"
 #include "support/test_files.h"
@@ -31,6 +33,10 @@ extern char** environ;
 
 namespace gratings {
 namespace {
+
+std::span<const std::uint8_t> Bytes(const std::string& s) {
+  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
 
 struct RunResult {
   int status = -1;  // exit status, or -1 when the program did not exit normally
@@ -47,18 +53,21 @@ class RenderTest : public testing::Test {
  protected:
   std::string Path(const std::string& name) const { return folder_.Full(name); }
 
-  // Runs gratings-render with `args`; its standard output and error go to files.
-  RunResult Render(const std::vector<std::string>& args) {
+  // Runs gratings-render with `args`; its standard output and error go to files (standard
+  // output to `stdout_path` when one is given, e.g. /dev/full).
+  RunResult Render(const std::vector<std::string>& args, const std::string& stdout_path = "") {
     std::vector<std::string> all = {GRATINGS_RENDER_BINARY};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& a : all) argv.push_back(a.data());
     argv.push_back(nullptr);
 
-    const std::string out_path = Path(".stdout"), err_path = Path(".stderr");
+    const std::string out_path = stdout_path.empty() ? Path(".stdout") : stdout_path;
+    const std::string err_path = Path(".stderr");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(),
+                                     stdout_path.empty() ? O_WRONLY | O_CREAT | O_TRUNC : O_WRONLY,
                                      0644);
     posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0644);
@@ -73,9 +82,11 @@ class RenderTest : public testing::Test {
     int wstatus = 0;
     waitpid(pid, &wstatus, 0);
     if (WIFEXITED(wstatus)) run.status = WEXITSTATUS(wstatus);
-    run.out = ReadWholeFile(out_path).value_or("");
+    if (stdout_path.empty()) {
+      run.out = ReadWholeFile(out_path).value_or("");
+      unlink(out_path.c_str());
+    }
     run.err = ReadWholeFile(err_path).value_or("");
-    unlink(out_path.c_str());
     unlink(err_path.c_str());
     return run;
   }
@@ -159,20 +170,15 @@ TEST_F(RenderTest, PngHoldsTheSamePixels) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
     const std::string bytes = name == "-" ? run.out : ReadWholeFile(Path(name)).value_or("");
-    QImage image;
-    ASSERT_TRUE(image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()),
-                                   static_cast<int>(bytes.size()), "PNG")) << name;
-    ASSERT_EQ(image.width(), 500);
-    ASSERT_EQ(image.height(), 500);
+    std::unique_ptr<Raster> decoded;
+    ASSERT_NO_THROW(decoded = DecodePng(Bytes(bytes))) << name;
     TFigureParams params;
     params.Radius = 180;
     const Drawn drawn = DrawnFigure(params);
     int mismatches = 0;
     for (int y = 0; y < 500; ++y) {
       for (int x = 0; x < 500; ++x) {
-        const QRgb p = image.pixel(x, y);
-        const Rgb c = drawn.raster->Pixel(x, y);
-        if (qRed(p) != c.red || qGreen(p) != c.green || qBlue(p) != c.blue) ++mismatches;
+        if (!(decoded->Pixel(x, y) == drawn.raster->Pixel(x, y))) ++mismatches;
       }
     }
     EXPECT_EQ(mismatches, 0) << name;
@@ -275,6 +281,158 @@ TEST_F(RenderTest, HelpAndVersion) {
   run = Render({"--version"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, std::string("gratings-render ") + GRATINGS_VERSION + "\n");
+}
+
+// Texts with line breaks, terminal escapes, C1 controls and bytes that are not UTF-8 end up
+// escaped: the error is exactly one line, and no control byte reaches the terminal.
+TEST_F(RenderTest, ErrorsAreOneLineWithoutControlBytes) {
+  const std::vector<std::string> cases[] = {
+      {"--radius", "1\n2"},
+      {"--radius", "\x1b[31m"},
+      {"--inset-low", "\r\t\x7f\x00"},
+      {"--background", "\xc2\x85\xc2\x9b" "2J"},
+      {"--surround-high", "\xff\xfe\xe3\x81"},
+      {"--pattern", "plaid\n"},
+      {"--format", "\x1b]0;title\x07"},
+      {"--no-such\n", "1"},
+      {"-o", "f.bmp", "extra\x1b"},
+      {"--inset-period", "0"},  // a drawing error, written to a file whose name needs escapes
+  };
+  for (std::vector<std::string> args : cases) {
+    if (args.size() == 2) args.insert(args.end(), {"-o", Path("no-such-\xff-folder/f\n.bmp")});
+    const RunResult run = Render(args);
+    EXPECT_NE(run.status, 0) << EscapeForLine(args[1]);
+    ASSERT_FALSE(run.err.empty()) << EscapeForLine(args[1]);
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << EscapeForLine(run.err);
+    EXPECT_EQ(run.err.rfind("gratings-render: ", 0), 0u) << EscapeForLine(run.err);
+    // Without its backslashes, the line is one that needs no escape at all: printable UTF-8.
+    std::string line = run.err.substr(0, run.err.size() - 1);
+    std::erase(line, '\\');
+    EXPECT_EQ(EscapeForLine(line), line) << "a byte needs escaping: " << EscapeForLine(line);
+  }
+  RunResult run = Render({"--radius", "1\n2", "-o", Path("f.bmp")});
+  EXPECT_EQ(run.err, "gratings-render: '1\\n2' は数値ではありません.\n");
+  run = Render({"--radius", "5", "-o", Path("missing/a\xff\x1b.bmp")});
+  EXPECT_EQ(run.err,
+            "gratings-render: ファイル " + Path("missing/a\\xff\\x1b.bmp") + " を作成できません.\n");
+}
+
+// The output name is used byte for byte: a name that is not UTF-8 names exactly that file.
+TEST_F(RenderTest, OutputNameIsBytes) {
+  const std::string name = "a\xff\xfe b.bmp";
+  const RunResult run = Render({"-o", Path(name)});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(ReadWholeFile(Path(name)), FileOf(TFigureParams{}));
+}
+
+TEST_F(RenderTest, LostHelpOrVersionIsAnError) {
+  for (const char* option : {"--help", "--version"}) {
+    const RunResult run = Render({option}, "/dev/full");
+    EXPECT_EQ(run.status, 1) << option;
+    EXPECT_EQ(run.err, "gratings-render: write error: No space left on device.\n") << option;
+  }
+}
+
+std::optional<std::string> PngText(const std::string& png, const std::string& keyword) {
+  for (const gratings::PngText& chunk : ReadPngTexts(Bytes(png))) {
+    if (chunk.keyword == keyword) return chunk.text;
+  }
+  return std::nullopt;
+}
+
+// A PNG keeps the nine texts as given; --from draws the same figure from them, as BMP or
+// PNG, and options given next to it override single texts.
+TEST_F(RenderTest, PngRemembersItsTexts) {
+  RunResult run = Render({"--pattern", "plaid", "--radius", "  0x50", "--inset-period=+6",
+                          "--background", "$80", "--format", "png", "-o", Path("a.png")});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string a = ReadWholeFile(Path("a.png")).value_or("");
+  const std::string a_texts =
+      "pattern=plaid\ninset-low=0\ninset-high=255\nsurround-low=0\nsurround-high=255\n"
+      "inset-period=+6\nsurround-period=32\nradius=  0x50\nbackground=$80\n";
+  EXPECT_EQ(PngText(a, "gratings-parameters"), a_texts);
+  EXPECT_EQ(PngText(a, "Software"), std::string("gratings-render ") + GRATINGS_VERSION);
+
+  TFigureParams params;
+  params.Pattern = kPatternPlaid;
+  params.Radius = 80;
+  params.InsetPeriod = 6;
+  params.Background = 128;
+  const Drawn drawn = DrawnFigure(params);
+  EXPECT_TRUE(*DecodePng(Bytes(a)) == *drawn.raster);
+
+  run = Render({"--from", Path("a.png"), "-o", Path("b.bmp")});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ReadWholeFile(Path("b.bmp")), FileOf(params));
+
+  run = Render({"--from", Path("a.png"), "--format", "png", "-o", Path("c.png")});
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::string c = ReadWholeFile(Path("c.png")).value_or("");
+  EXPECT_TRUE(*DecodePng(Bytes(c)) == *drawn.raster);
+  EXPECT_EQ(PngText(c, "gratings-parameters"), a_texts);
+
+  run = Render({"--radius", "30", "--from", Path("a.png"), "--pattern=vertical", "--format=png",
+                "-o", Path("d.png")});
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::string d = ReadWholeFile(Path("d.png")).value_or("");
+  params.Pattern = kPatternVertical;
+  params.Radius = 30;
+  EXPECT_TRUE(*DecodePng(Bytes(d)) == *DrawnFigure(params).raster);
+  std::string d_texts = a_texts;
+  d_texts.replace(d_texts.find("plaid"), 5, "vertical");
+  d_texts.replace(d_texts.find("  0x50"), 6, "30");
+  EXPECT_EQ(PngText(d, "gratings-parameters"), d_texts);
+}
+
+// A file --from cannot take the texts from: exit 2, one line naming the file, nothing written.
+TEST_F(RenderTest, FromAFileWithoutTexts) {
+  const auto white = std::make_unique<Raster>();
+  const auto write = [&](const std::string& name, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream(Path(name), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  };
+  write("plain.png", EncodePng(*white));
+  write("other.png", EncodePng(*white, std::vector<gratings::PngText>{{"Comment", "radius=5\n"}}));
+  write("bad.png", EncodePng(*white, std::vector<gratings::PngText>{
+                                         {"gratings-parameters", "radius=5\n"}}));
+  ASSERT_TRUE(WriteWholeFile(Path("picture.bmp"), ExpectedBmpFile(*white)));
+  struct Case {
+    std::string file;
+    std::string says;
+  };
+  const Case cases[] = {
+      {"plain.png", "holds no gratings-parameters text"},
+      {"other.png", "holds no gratings-parameters text"},
+      {"bad.png", "gratings-parameters no 'pattern' line"},
+      {"picture.bmp", "is not a readable PNG file"},
+      {"missing.png", "cannot read"},
+  };
+  for (const Case& c : cases) {
+    const RunResult run = Render({"--from", Path(c.file), "-o", Path("f.bmp")});
+    EXPECT_EQ(run.status, 2) << c.file;
+    EXPECT_NE(run.err.find(Path(c.file)), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_FALSE(Exists("f.bmp")) << c.file;
+  }
+}
+
+// Texts taken from a file are converted like texts given on the command line.
+TEST_F(RenderTest, FromAFileWithATextThatDoesNotConvert) {
+  FigureTexts texts;
+  texts.numbers[6] = "12 ";
+  const auto white = std::make_unique<Raster>();
+  const std::vector<std::uint8_t> png = EncodePng(
+      *white, std::vector<gratings::PngText>{{"gratings-parameters", FormatParameterText(texts)}});
+  std::ofstream(Path("a.png"), std::ios::binary)
+      .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+  RunResult run = Render({"--from", Path("a.png"), "-o", Path("f.bmp")});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "gratings-render: '12 ' は数値ではありません.\n");
+  EXPECT_FALSE(Exists("f.bmp"));
+  run = Render({"--from", Path("a.png"), "--radius", "12", "-o", Path("f.bmp")});
+  EXPECT_EQ(run.status, 0) << run.err;
 }
 
 }  // namespace

@@ -1,0 +1,85 @@
+#include "cli/render_figure.h"
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include "cli/command_line.h"
+#include "figure/canvas.h"
+#include "figure/draw_figure.h"
+#include "figure/raster.h"
+#include "runtime/errors.h"
+#include "saving/atomic_file_writer.h"
+#include "saving/bmp_encoder.h"
+#include "saving/png_encoder.h"
+
+namespace gratings {
+
+namespace {
+
+bool WriteToStream(std::FILE* out, std::span<const std::uint8_t> bytes) {
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+  return std::fflush(out) == 0 && written && !std::ferror(out);
+}
+
+}  // namespace
+
+std::string_view RendererNameAndVersion() { return "gratings-render " GRATINGS_VERSION; }
+
+RenderedFigure RenderFigure(const FigureTexts& texts, const TFigureParams& params,
+                            PictureFormat format, bool keep_partial) {
+  RenderedFigure rendered;
+  auto raster = std::make_unique<Raster>();
+  TCanvas canvas(*raster);
+  try {
+    DrawFigure(canvas, params);
+  } catch (const Exception& e) {
+    rendered.draw_error = e.Message();
+    if (!keep_partial) return rendered;
+  }
+  if (format == PictureFormat::kBmp) {
+    rendered.file = EncodeBmp(*raster);
+  } else {
+    const PngText chunks[] = {
+        {"Software", std::string(RendererNameAndVersion())},
+        {kParametersKeyword, FormatParameterText(texts)},
+    };
+    rendered.file = EncodePng(*raster, chunks);
+  }
+  return rendered;
+}
+
+void WritePicture(const std::string& output, std::span<const std::uint8_t> bytes,
+                  std::FILE* out) {
+  if (output == "-") {
+    if (!WriteToStream(out, bytes)) throw EWriteError();
+  } else {
+    WriteFileAtomically(output, bytes);
+  }
+}
+
+FigureTexts ReadFigureTextsFromPng(const std::string& file_name) {
+  std::vector<PngText> chunks;
+  {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(file_name.c_str(), "rb"),
+                                                         &std::fclose);
+    if (!file) throw UsageError("cannot read '" + file_name + "': " + std::strerror(errno));
+    try {
+      chunks = ReadPngTexts(file.get());
+    } catch (const PngError& e) {
+      throw UsageError("'" + file_name + "' is not a readable PNG file (" + e.what() + ")");
+    }
+  }
+  for (const PngText& chunk : chunks) {
+    if (chunk.keyword != kParametersKeyword) continue;
+    try {
+      return ParseParameterText(chunk.text);
+    } catch (const UsageError& e) {
+      throw UsageError("'" + file_name + "': " + kParametersKeyword + " " + e.what());
+    }
+  }
+  throw UsageError("'" + file_name + "' holds no " + kParametersKeyword +
+                   " text, so the figure's parameters are not known");
+}
+
+}  // namespace gratings

@@ -1,0 +1,59 @@
+// RenderFigure: one figure from its texts to the bytes of its picture file; WritePicture:
+// those bytes to a file or to standard output. Together they are everything the renderer
+// does for one figure once its command line has been read, so a command that makes many
+// figures calls them once per figure. Both are safe to call from several threads at once.
+//
+// RenderFigure draws the figure the way the window does after one redraw (a new white
+// picture, DrawFigure once with `params`, which must be ConvertFigureTexts(texts)) and
+// encodes it:
+//   - kBmp: the 750,054-byte BMP file, exactly what the window saves; no metadata.
+//   - kPng: a PNG file with the same pixels and two tEXt chunks: "Software" holding
+//     "gratings-render <version>", and kParametersKeyword holding FormatParameterText(texts),
+//     from which ReadFigureTextsFromPng gets the texts back.
+// When DrawFigure stops with an error, `draw_error` holds its message and the file holds the
+// picture as painted so far when `keep_partial` is set, and nothing otherwise.
+//
+// WritePicture writes `bytes` to the file named `output` (bytes, used exactly as given; see
+// the file writer for how a file is replaced), or to `out` when `output` is "-". Throws the
+// writer's EFCreateError / EWriteError.
+//
+// ReadFigureTextsFromPng: the texts kept in the PNG file named `file_name`. Throws
+// UsageError naming the file when it cannot be read, is not a PNG file, or holds no valid
+// parameter chunk.
+#ifndef GRATINGS_CLI_RENDER_FIGURE_H_
+#define GRATINGS_CLI_RENDER_FIGURE_H_
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/figure_texts.h"
+#include "figure/figure_params.h"
+
+namespace gratings {
+
+enum class PictureFormat { kBmp, kPng };
+
+struct RenderedFigure {
+  std::optional<std::string> draw_error;  // the message of the error that stopped drawing
+  std::vector<std::uint8_t> file;         // the picture file; empty when nothing is to be written
+};
+
+// "gratings-render" and the program's version, as --version prints it.
+std::string_view RendererNameAndVersion();
+
+RenderedFigure RenderFigure(const FigureTexts& texts, const TFigureParams& params,
+                            PictureFormat format, bool keep_partial);
+
+void WritePicture(const std::string& output, std::span<const std::uint8_t> bytes,
+                  std::FILE* out);
+
+FigureTexts ReadFigureTextsFromPng(const std::string& file_name);
+
+}  // namespace gratings
+
+#endif  // GRATINGS_CLI_RENDER_FIGURE_H_
