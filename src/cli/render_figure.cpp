@@ -9,7 +9,7 @@
 #include "figure/draw_figure.h"
 #include "figure/raster.h"
 #include "runtime/errors.h"
-#include "saving/atomic_file_writer.h"
+#include "saving/file_writer.h"
 #include "saving/bmp_encoder.h"
 #include "saving/png_encoder.h"
 
@@ -54,7 +54,7 @@ void WritePicture(const std::string& output, std::span<const std::uint8_t> bytes
   if (output == "-") {
     if (!WriteToStream(out, bytes)) throw EWriteError();
   } else {
-    WriteFileAtomically(output, bytes);
+    WriteFile(output, bytes, PipeWait::kWaitForReader);
   }
 }
 

@@ -13,9 +13,9 @@
 // When DrawFigure stops with an error, `draw_error` holds its message and the file holds the
 // picture as painted so far when `keep_partial` is set, and nothing otherwise.
 //
-// WritePicture writes `bytes` to the file named `output` (bytes, used exactly as given; see
-// the file writer for how a file is replaced), or to `out` when `output` is "-". Throws the
-// writer's EFCreateError / EWriteError.
+// WritePicture writes `bytes` to the file named `output` with WriteFile (the name is bytes,
+// used exactly as given; a named pipe is waited on until a process reads it), or to `out`
+// when `output` is "-". Throws the writer's EFCreateError / EWriteError.
 //
 // ReadFigureTextsFromPng: the texts kept in the PNG file named `file_name`. Throws
 // UsageError naming the file when it cannot be read, is not a PNG file, or holds no valid
