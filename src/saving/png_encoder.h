@@ -9,8 +9,6 @@
 // ReadPngTexts: the tEXt chunks of a PNG file, in file order, wherever they stand (before or
 // after the image data), from the file's bytes or from an open stream. Reads the image data
 // row by row without keeping it, so the memory used does not grow with the picture. Throws PngError when the bytes are not a readable PNG.
-//
-// DecodePng: the pixels of a 500 x 500 PNG file as a raster; PngError for any other file.
 #ifndef GRATINGS_SAVING_PNG_ENCODER_H_
 #define GRATINGS_SAVING_PNG_ENCODER_H_
 
@@ -42,6 +40,9 @@ std::vector<std::uint8_t> EncodePng(const Raster& raster, std::span<const PngTex
 std::vector<PngText> ReadPngTexts(std::span<const std::uint8_t> png);
 std::vector<PngText> ReadPngTexts(std::FILE* png);  // reads from the stream's position
 
+// End of public API. Test-only functions follow: they let tests check the pixels written.
+
+// The pixels of a 500 x 500 PNG file as a raster; PngError for any other file.
 std::unique_ptr<Raster> DecodePng(std::span<const std::uint8_t> png);
 
 }  // namespace gratings
