@@ -6,16 +6,16 @@ namespace gratings {
 
 namespace {
 
-std::optional<std::size_t> FindLong(std::span<const OptionSpec> specs, std::string_view name) {
-  for (std::size_t i = 0; i < specs.size(); ++i) {
-    if (!specs[i].long_name.empty() && specs[i].long_name == name) return i;
+std::optional<std::size_t> FindLong(std::span<const OptionDef> defs, std::string_view name) {
+  for (std::size_t i = 0; i < defs.size(); ++i) {
+    if (!defs[i].long_name.empty() && defs[i].long_name == name) return i;
   }
   return std::nullopt;
 }
 
-std::optional<std::size_t> FindShort(std::span<const OptionSpec> specs, char name) {
-  for (std::size_t i = 0; i < specs.size(); ++i) {
-    if (specs[i].short_names.find(name) != std::string_view::npos) return i;
+std::optional<std::size_t> FindShort(std::span<const OptionDef> defs, char name) {
+  for (std::size_t i = 0; i < defs.size(); ++i) {
+    if (defs[i].short_names.find(name) != std::string_view::npos) return i;
   }
   return std::nullopt;
 }
@@ -23,7 +23,7 @@ std::optional<std::size_t> FindShort(std::span<const OptionSpec> specs, char nam
 }  // namespace
 
 ParsedCommandLine ParseCommandLine(std::span<const std::string> args,
-                                   std::span<const OptionSpec> specs) {
+                                   std::span<const OptionDef> defs) {
   ParsedCommandLine parsed;
   std::size_t i = 0;
   // The value of the option named `shown`: `attached` when given in the same argument,
@@ -49,32 +49,32 @@ ParsedCommandLine ParseCommandLine(std::span<const std::string> args,
       const std::size_t eq = arg.find('=');
       const std::string name = arg.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
       const std::string shown = "--" + name;
-      const std::optional<std::size_t> spec = FindLong(specs, name);
-      if (!spec) throw UsageError("unknown option '" + shown + "'");
+      const std::optional<std::size_t> def = FindLong(defs, name);
+      if (!def) throw UsageError("unknown option '" + shown + "'");
       std::optional<std::string_view> attached;
       if (eq != std::string::npos) attached = std::string_view(arg).substr(eq + 1);
-      if (!specs[*spec].takes_value) {
+      if (!defs[*def].takes_value) {
         if (attached) throw UsageError("option '" + shown + "' takes no value");
-        parsed.options.push_back({*spec, {}});
+        parsed.options.push_back({*def, {}});
       } else {
-        parsed.options.push_back({*spec, value_for(shown, attached)});
+        parsed.options.push_back({*def, value_for(shown, attached)});
       }
       continue;
     }
     // One or more short options.
     for (std::size_t k = 1; k < arg.size(); ++k) {
       const std::string shown = std::string("-") + arg[k];
-      const std::optional<std::size_t> spec = FindShort(specs, arg[k]);
-      if (!spec) throw UsageError("unknown option '" + shown + "'");
-      if (!specs[*spec].takes_value) {
-        parsed.options.push_back({*spec, {}});
+      const std::optional<std::size_t> def = FindShort(defs, arg[k]);
+      if (!def) throw UsageError("unknown option '" + shown + "'");
+      if (!defs[*def].takes_value) {
+        parsed.options.push_back({*def, {}});
         continue;
       }
       std::optional<std::string_view> attached;
       if (k + 1 < arg.size()) {
         attached = std::string_view(arg).substr(arg[k + 1] == '=' ? k + 2 : k + 1);
       }
-      parsed.options.push_back({*spec, value_for(shown, attached)});
+      parsed.options.push_back({*def, value_for(shown, attached)});
       break;
     }
   }

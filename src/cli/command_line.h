@@ -30,14 +30,14 @@ class UsageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-struct OptionSpec {
+struct OptionDef {
   std::string_view long_name;    // without the dashes; empty for a short-only option
   std::string_view short_names;  // each character is a short form ("o", "h?"); may be empty
   bool takes_value = false;
 };
 
 struct ParsedOption {
-  std::size_t spec;   // index into the table passed to ParseCommandLine
+  std::size_t def;   // index into the table passed to ParseCommandLine
   std::string value;  // empty for an option without a value
 };
 
@@ -47,7 +47,7 @@ struct ParsedCommandLine {
 };
 
 ParsedCommandLine ParseCommandLine(std::span<const std::string> args,
-                                   std::span<const OptionSpec> specs);
+                                   std::span<const OptionDef> defs);
 
 }  // namespace gratings
 

@@ -22,7 +22,7 @@ namespace {
 // The options, in the order --help lists them. The pattern and the eight number options come
 // first, in the window's reading order; their index in this table is fixed below.
 struct OptionRow {
-  OptionSpec spec;
+  OptionDef def;
   std::string_view value_name;  // shown in --help; empty for an option without a value
   std::string description;
 };
@@ -100,9 +100,9 @@ std::string HelpText() {
       "Options:\n";
   for (const OptionRow& row : OptionRows()) {
     std::string left = "  ";
-    left += row.spec.short_names.empty() ? "    "
-                                         : "-" + std::string(1, row.spec.short_names[0]) + ", ";
-    left += "--" + std::string(row.spec.long_name);
+    left += row.def.short_names.empty() ? "    "
+                                         : "-" + std::string(1, row.def.short_names[0]) + ", ";
+    left += "--" + std::string(row.def.long_name);
     if (!row.value_name.empty()) left += "=" + std::string(row.value_name);
     const std::vector<std::string> lines = Wrap(row.description, kWidth - kColumn);
     if (left.size() + 2 > kColumn) {
@@ -153,12 +153,12 @@ int PrintText(std::FILE* out, std::FILE* err, const std::string& text) {
 }  // namespace
 
 int RunRenderCommand(std::span<const std::string> arguments, std::FILE* out, std::FILE* err) {
-  std::vector<OptionSpec> specs;
-  for (const OptionRow& row : OptionRows()) specs.push_back(row.spec);
+  std::vector<OptionDef> defs;
+  for (const OptionRow& row : OptionRows()) defs.push_back(row.def);
 
   try {
     const ParsedCommandLine parsed =
-        ParseCommandLine(arguments.empty() ? arguments : arguments.subspan(1), specs);
+        ParseCommandLine(arguments.empty() ? arguments : arguments.subspan(1), defs);
 
     // The last occurrence of an option counts.
     std::array<std::optional<std::string>, 1 + kNumberTextCount> given_texts;
@@ -166,11 +166,11 @@ int RunRenderCommand(std::span<const std::string> arguments, std::FILE* out, std
     std::string format = "bmp";
     bool keep_partial = false, help = false, version = false;
     for (const ParsedOption& option : parsed.options) {
-      if (option.spec < kOutputOption) {
-        given_texts[option.spec] = option.value;
+      if (option.def < kOutputOption) {
+        given_texts[option.def] = option.value;
         continue;
       }
-      switch (option.spec) {
+      switch (option.def) {
         case kOutputOption: output = option.value; break;
         case kFormatOption: format = option.value; break;
         case kFromOption: from = option.value; break;

@@ -9,7 +9,7 @@
 namespace gratings {
 namespace {
 
-const OptionSpec kSpecs[] = {
+const OptionDef kDefs[] = {
     {"radius", "", true},     // 0
     {"output", "o", true},    // 1
     {"keep-partial", "", false},  // 2
@@ -21,7 +21,7 @@ using Options = std::vector<std::pair<std::size_t, std::string>>;
 
 Options OptionsOf(const ParsedCommandLine& parsed) {
   Options options;
-  for (const ParsedOption& o : parsed.options) options.emplace_back(o.spec, o.value);
+  for (const ParsedOption& o : parsed.options) options.emplace_back(o.def, o.value);
   return options;
 }
 
@@ -55,7 +55,7 @@ TEST(CommandLineTest, SplitsOptionsAndPositionals) {
       {{""}, {}, {""}},
   };
   for (const Case& c : cases) {
-    const ParsedCommandLine parsed = ParseCommandLine(c.args, kSpecs);
+    const ParsedCommandLine parsed = ParseCommandLine(c.args, kDefs);
     const std::string shown = c.args.empty() ? "(none)" : c.args[0];
     EXPECT_EQ(OptionsOf(parsed), c.options) << shown;
     EXPECT_EQ(parsed.positionals, c.positionals) << shown;
@@ -80,7 +80,7 @@ TEST(CommandLineTest, UsageErrors) {
   };
   for (const Case& c : cases) {
     try {
-      ParseCommandLine(c.args, kSpecs);
+      ParseCommandLine(c.args, kDefs);
       ADD_FAILURE() << c.args[0] << " was accepted";
     } catch (const UsageError& e) {
       EXPECT_EQ(std::string(e.what()), c.message);
