@@ -7,9 +7,10 @@ set -euo pipefail
 packages=(
   cmake g++ make pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
+  nettle-dev
   libspng-dev
   qt6-base-dev qt6-qpa-plugins libgl-dev
-  xvfb xauth xdotool
+  xvfb xauth xdotool time
   fonts-ipafont-gothic fonts-dejavu-core fonts-dejavu-extra
   dpkg-dev help2man lintian desktop-file-utils appstream man-db file
 )

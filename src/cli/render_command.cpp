@@ -1,5 +1,7 @@
 #include "cli/render_command.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -13,6 +15,8 @@
 #include "cli/error_line.h"
 #include "cli/figure_texts.h"
 #include "cli/render_figure.h"
+#include "cli/set_command.h"
+#include "cli/set_help.h"
 #include "runtime/errors.h"
 
 namespace gratings {
@@ -34,6 +38,10 @@ enum : std::size_t {
   kFormatOption,
   kFromOption,
   kKeepPartialOption,
+  kParamsOption,
+  kManifestOption,
+  kJobsOption,
+  kQuietOption,
   kHelpOption,
   kVersionOption,
 };
@@ -59,6 +67,14 @@ std::vector<OptionRow> MakeOptionRows() {
                   "the command line override them"});
   rows.push_back({{"keep-partial", "", false}, "",
                   "when drawing stops with an error, still write what was painted"});
+  rows.push_back({{"params", "", true}, "FILE",
+                  "draw one figure per row of this CSV file (- reads standard input)"});
+  rows.push_back({{"manifest", "", true}, "FILE.csv",
+                  "write one CSV row per figure: its texts, file, status and SHA-256"});
+  rows.push_back({{"jobs", "j", true}, "N",
+                  "figures of a set drawn at once (default: the number of processors)"});
+  rows.push_back({{"quiet", "q", false}, "",
+                  "no progress line while a set is drawn"});
   rows.push_back({{"help", "h?", false}, "", "show this help and exit"});
   rows.push_back({{"version", "v", false}, "", "show the program's name and version and exit"});
   return rows;
@@ -136,8 +152,18 @@ std::string HelpText() {
       "  gratings-render -o figure.bmp\n"
       "  gratings-render --pattern plaid --radius 150 --inset-period 8 -o plaid.bmp\n"
       "  gratings-render --pattern horizontal --surround-low=-20 --format png -o - > figure.png\n"
-      "  gratings-render --from figure.png --radius 120 -o figure-120.bmp\n";
-  return help;
+      "  gratings-render --from figure.png --radius 120 -o figure-120.bmp\n"
+      "\n";
+  return help + kSetHelp;
+}
+
+// The value of --jobs: a decimal number of threads from 1 to 1024.
+unsigned ParseJobs(const std::string& text) {
+  const bool digits = !text.empty() && text.size() <= 4 &&
+                      text.find_first_not_of("0123456789") == std::string::npos;
+  const int jobs = digits ? std::stoi(text) : 0;
+  if (jobs < 1 || jobs > 1024) throw UsageError("--jobs takes a number of threads from 1 to 1024");
+  return static_cast<unsigned>(jobs);
 }
 
 // Writes `text` to `out`; reports a failed write (a full disk, a closed stream) on `err`.
@@ -164,7 +190,8 @@ int RunRenderCommand(std::span<const std::string> arguments, std::FILE* out, std
     std::array<std::optional<std::string>, 1 + kNumberTextCount> given_texts;
     std::optional<std::string> output, from;
     std::string format = "bmp";
-    bool keep_partial = false, help = false, version = false;
+    std::optional<std::string> params, manifest, jobs;
+    bool keep_partial = false, help = false, version = false, quiet = false;
     for (const ParsedOption& option : parsed.options) {
       if (option.def < kOutputOption) {
         given_texts[option.def] = option.value;
@@ -175,6 +202,10 @@ int RunRenderCommand(std::span<const std::string> arguments, std::FILE* out, std
         case kFormatOption: format = option.value; break;
         case kFromOption: from = option.value; break;
         case kKeepPartialOption: keep_partial = true; break;
+        case kParamsOption: params = option.value; break;
+        case kManifestOption: manifest = option.value; break;
+        case kJobsOption: jobs = option.value; break;
+        case kQuietOption: quiet = true; break;
         case kHelpOption: help = true; break;
         case kVersionOption: version = true; break;
       }
@@ -198,10 +229,41 @@ int RunRenderCommand(std::span<const std::string> arguments, std::FILE* out, std
         texts.numbers[i] = *given_texts[kFirstNumberOption + i];
       }
     }
-    const TFigureParams params = ConvertFigureTexts(texts);
+
+    SetRequest set;
+    set.texts[kPatternKey] = texts.pattern;
+    set.given[kPatternKey] = given_texts[kPatternOption].has_value();
+    for (std::size_t i = 0; i < kNumberTextCount; ++i) {
+      set.texts[1 + i] = texts.numbers[i];
+      set.given[1 + i] = given_texts[kFirstNumberOption + i].has_value();
+    }
+    set.params_file = params;
+    set.manifest = manifest;
+    set.jobs = jobs ? ParseJobs(*jobs) : DefaultJobs();
+    if (IsSetRequest(set)) {
+      set.output = *output;
+      set.keep_partial = keep_partial;
+      set.show_progress = !quiet && isatty(fileno(err));
+      const PictureFormat picture = format == "png" ? PictureFormat::kPng : PictureFormat::kBmp;
+      return RunSetCommand(
+          set,
+          [picture](const SetFigure& figure, bool encode_partial) {
+            FigureTexts figure_texts;
+            figure_texts.pattern = figure.values[kPatternKey].text;
+            for (std::size_t i = 0; i < kNumberTextCount; ++i) {
+              figure_texts.numbers[i] = figure.values[1 + i].text;
+            }
+            RenderedFigure rendered =
+                RenderFigure(figure_texts, figure.Params(), picture, encode_partial);
+            return DrawnFigure{std::move(rendered.file), std::move(rendered.draw_error)};
+          },
+          stdin, err);
+    }
+
+    const TFigureParams figure_params = ConvertFigureTexts(texts);
 
     const RenderedFigure rendered = RenderFigure(
-        texts, params, format == "png" ? PictureFormat::kPng : PictureFormat::kBmp,
+        texts, figure_params, format == "png" ? PictureFormat::kPng : PictureFormat::kBmp,
         keep_partial);
     if (rendered.draw_error && !keep_partial) {
       PrintErrorLine(err, *rendered.draw_error);

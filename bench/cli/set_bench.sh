@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Speed and memory of stimulus sets, measured on a tmpfs folder so that the disk does not count:
+#   1. 200 BMP figures: one gratings-render process per figure against one set of 200;
+#   2. 400 BMP figures drawn with --jobs 1 against --jobs 2;
+#   3. peak memory (maximum resident set size) of a set of 20 figures against one of 20,000.
+# Each measurement is taken ROUNDS times (default 5) and the median is reported, because the
+# machine may be shared. The 20,000 files of the memory run are symbolic links to /dev/null, so
+# the run writes every figure through the same writer without holding 15 GB of pictures.
+#
+# Usage: bench/cli/set_bench.sh path/to/gratings-render [tmpfs-folder]
+set -euo pipefail
+
+render=$(realpath "${1:?usage: set_bench.sh path/to/gratings-render [tmpfs-folder]}")
+base=${2:-/dev/shm}
+rounds=${ROUNDS:-5}
+work=$(mktemp -d "$base/gratings-set-bench-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+
+now() { date +%s.%N; }
+median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+# Wall seconds of one run of the command given.
+timed() {
+  local start end
+  start=$(now)
+  "$@" >/dev/null
+  end=$(now)
+  awk -v s="$start" -v e="$end" 'BEGIN { printf "%.4f\n", e - s }'
+}
+# Maximum resident set size, in kB, of one run of the command given.
+peak_kb() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1; }
+
+singles() {
+  rm -rf singles && mkdir singles
+  for r in $(seq 1 200); do "$render" --radius "$r" -o "singles/$r.bmp"; done
+}
+one_set() { rm -rf set && "$render" --radius 1:200:1 -o 'set/{index}.bmp' "$@"; }
+jobs_set() { rm -rf jobs && "$render" --radius 1:400:1 -o 'jobs/{index}.bmp' --jobs "$1"; }
+
+echo "gratings-render set benchmark: $rounds rounds, medians; folder $base; $(nproc) processors"
+
+s=(); t=()
+for _ in $(seq "$rounds"); do
+  s+=("$(timed singles)")
+  t+=("$(timed one_set)")
+done
+s_med=$(printf '%s\n' "${s[@]}" | median)
+t_med=$(printf '%s\n' "${t[@]}" | median)
+echo "200 figures: 200 processes ${s_med}s, one set ${t_med}s: the set takes 1/$(ratio "$s_med" "$t_med") of the time (goal: 1/20 or less)"
+
+j1=(); j2=()
+for _ in $(seq "$rounds"); do
+  j1+=("$(timed jobs_set 1)")
+  j2+=("$(timed jobs_set 2)")
+done
+j1_med=$(printf '%s\n' "${j1[@]}" | median)
+j2_med=$(printf '%s\n' "${j2[@]}" | median)
+echo "400 figures: --jobs 1 ${j1_med}s, --jobs 2 ${j2_med}s: $(ratio "$j1_med" "$j2_med")x faster (goal: 1.6x or more)"
+
+mkdir sink
+(cd sink && perl -e 'symlink("/dev/null", sprintf("%05d.bmp", $_)) or die $! for 1 .. 20000')
+small=(); large=()
+for _ in $(seq "$rounds"); do
+  small+=("$(peak_kb "$render" --radius 1:20:1 -o 'sink/{index}000.bmp' --jobs 2 --quiet)")
+done
+for _ in $(seq "$(( rounds < 3 ? rounds : 3 ))"); do
+  large+=("$(peak_kb "$render" --radius 1:400:1 --inset-period 1:50:1 -o 'sink/{index}.bmp' --jobs 2 --quiet)")
+done
+small_med=$(printf '%s\n' "${small[@]}" | median)
+large_med=$(printf '%s\n' "${large[@]}" | median)
+echo "peak memory: 20 figures ${small_med} kB, 20000 figures ${large_med} kB: $(ratio "$large_med" "$small_med")x (goal: 1.5x or less)"

@@ -1,0 +1,63 @@
+// FigureSet: the figures of a stimulus set, walked one at a time without ever holding them all.
+//
+// The set is the Cartesian product of nine axes (one per key of kSetKeys) with --pattern
+// outermost and the last key varying fastest; with a parameter file it is each row of the file
+// (outermost, in file order) combined with that product, where the file's columns replace the
+// axes of their keys. Figures are numbered from 1 in that order.
+//
+// Count() is exact; it throws UsageError when the set has more figures than a 64-bit count
+// holds. A Cursor is an odometer over the axes: Next() costs a few value look-ups and no
+// memory that grows with the set.
+#ifndef GRATINGS_CLI_FIGURE_SET_H_
+#define GRATINGS_CLI_FIGURE_SET_H_
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include "cli/parameter_file.h"
+#include "cli/set_keys.h"
+#include "cli/sweep_axis.h"
+#include "figure/figure_params.h"
+
+namespace gratings {
+
+struct SetFigure {
+  std::uint64_t index = 0;                          // 1-based
+  std::array<SweepValue, kSetKeyCount> values;      // in kSetKeys order
+  TFigureParams Params() const;
+};
+
+class FigureSet {
+ public:
+  FigureSet(std::array<SweepAxis, kSetKeyCount> axes, std::optional<ParameterFile> file);
+
+  std::uint64_t Count() const { return count_; }
+  // Whether figures of the set can differ in the value of `key`.
+  bool Varies(std::size_t key) const;
+
+  class Cursor {
+   public:
+    explicit Cursor(const FigureSet& set) : set_(&set) {}
+    // Fills `figure` with the next figure; false after the last one.
+    bool Next(SetFigure& figure);
+
+   private:
+    const FigureSet* set_;
+    std::uint64_t produced_ = 0;
+    std::size_t row_ = 0;
+    std::array<std::uint64_t, kSetKeyCount> digit_{};
+  };
+  Cursor Walk() const { return Cursor(*this); }
+
+ private:
+  std::uint64_t AxisSize(std::size_t key) const;
+
+  std::array<SweepAxis, kSetKeyCount> axes_;
+  std::optional<ParameterFile> file_;
+  std::uint64_t count_ = 1;
+};
+
+}  // namespace gratings
+
+#endif  // GRATINGS_CLI_FIGURE_SET_H_

@@ -1,0 +1,67 @@
+#include "cli/manifest.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "runtime/errors.h"
+
+namespace gratings {
+
+std::string CsvCell(std::string_view text) {
+  const bool quote = text.find_first_of(",\"\r\n") != std::string_view::npos ||
+                     (!text.empty() && (text.front() == ' ' || text.back() == ' '));
+  if (!quote) return std::string(text);
+  std::string cell = "\"";
+  for (const char c : text) {
+    if (c == '"') cell += '"';
+    cell += c;
+  }
+  return cell + '"';
+}
+
+std::string ManifestHeaderLine() {
+  std::string line = "index";
+  for (const SetKey& key : kSetKeys) line += "," + std::string(key.key);
+  return line + ",file,status,sha256\n";
+}
+
+std::string ManifestLine(const ManifestRow& row) {
+  std::string line = std::to_string(row.figure->index);
+  for (const SweepValue& value : row.figure->values) line += "," + CsvCell(value.text);
+  line += "," + CsvCell(row.file) + "," + CsvCell(row.status) + "," + CsvCell(row.sha256);
+  return line + "\n";
+}
+
+ManifestWriter::ManifestWriter(const std::string& file_name) {
+  fd_ = open(file_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd_ < 0) throw EFCreateError(file_name);
+  WriteLine(ManifestHeaderLine());
+}
+
+ManifestWriter::~ManifestWriter() {
+  if (fd_ >= 0) close(fd_);
+}
+
+void ManifestWriter::Write(const ManifestRow& row) { WriteLine(ManifestLine(row)); }
+
+void ManifestWriter::WriteLine(const std::string& line) {
+  std::size_t done = 0;
+  while (done < line.size()) {
+    const ssize_t n = ::write(fd_, line.data() + done, line.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) throw EWriteError();
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+void ManifestWriter::Close() {
+  const int fd = fd_;
+  fd_ = -1;
+  // A pipe or a terminal cannot be flushed to disk; only a failing close is an error then.
+  const bool synced = fsync(fd) == 0 || errno == EINVAL || errno == EROFS;
+  if (close(fd) != 0 || !synced) throw EWriteError();
+}
+
+}  // namespace gratings

@@ -1,0 +1,52 @@
+// Manifest: the CSV record of a stimulus set, one row per figure, in figure order:
+//   index,pattern,inset-low,inset-high,surround-low,surround-high,inset-period,
+//   surround-period,radius,background,file,status,sha256
+// The nine parameter cells are the figure's texts (as given, or the number a range produced);
+// `status` is "ok" or the figure's error text; `sha256` is the digest of the bytes written,
+// empty when nothing was written. Cells are quoted as RFC 4180 asks when they hold a comma,
+// a double quote, a line break or a leading or trailing space.
+//
+// ManifestWriter creates (or empties) the file when constructed, writes the header, and then
+// each row with a single write as soon as it is given, so that the file is a valid CSV of the
+// figures finished so far at every moment, however the set ends. Errors: EFCreateError when the
+// file cannot be created, EWriteError when a row or the final flush cannot be stored.
+#ifndef GRATINGS_CLI_MANIFEST_H_
+#define GRATINGS_CLI_MANIFEST_H_
+
+#include <string>
+#include <string_view>
+
+#include "cli/figure_set.h"
+
+namespace gratings {
+
+struct ManifestRow {
+  const SetFigure* figure = nullptr;
+  std::string file;
+  std::string status;   // "ok" or the error text
+  std::string sha256;   // empty when nothing was written
+};
+
+std::string CsvCell(std::string_view text);
+std::string ManifestHeaderLine();
+std::string ManifestLine(const ManifestRow& row);
+
+class ManifestWriter {
+ public:
+  explicit ManifestWriter(const std::string& file_name);
+  ~ManifestWriter();
+  ManifestWriter(const ManifestWriter&) = delete;
+  ManifestWriter& operator=(const ManifestWriter&) = delete;
+
+  void Write(const ManifestRow& row);
+  // Flushes the file to disk and closes it.
+  void Close();
+
+ private:
+  void WriteLine(const std::string& line);
+  int fd_ = -1;
+};
+
+}  // namespace gratings
+
+#endif  // GRATINGS_CLI_MANIFEST_H_

@@ -1,0 +1,65 @@
+// RunSetCommand: gratings-render's run when the command line asks for a stimulus set (a list or
+// a range in an option, a parameter file, or a manifest) rather than one figure.
+//
+// Before anything is drawn, every option text and every row of the parameter file is
+// converted, the output template is read and checked for two figures sharing a name, and the
+// manifest is created; any fault there ends the run with exit status 2 (1 when the manifest
+// cannot be created) and one line on `err`. Then the figures are drawn on `jobs` threads and
+// written as they are finished, each through the program's file writer, into folders created as
+// needed. A figure whose drawing stops with an error is reported as one line on `err`,
+// "gratings-render: figure N: <error>", and written only with keep_partial; a file that
+// cannot be written is reported the same way; the set goes on. Lines and manifest rows come in
+// figure order.
+//
+// Exit status: 0 every figure was written; 1 some figure failed (or the manifest could not be
+// written); 2 a usage error.
+#ifndef GRATINGS_CLI_SET_COMMAND_H_
+#define GRATINGS_CLI_SET_COMMAND_H_
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/figure_set.h"
+#include "cli/set_keys.h"
+
+namespace gratings {
+
+struct SetRequest {
+  // For each key of kSetKeys, the option's text (the default when not given) and whether it
+  // was given on the command line (a parameter file may not name such a key as a column).
+  std::array<std::string, kSetKeyCount> texts;
+  std::array<bool, kSetKeyCount> given{};
+  std::optional<std::string> params_file;  // "-": standard input
+  std::string output;                      // the name template
+  std::optional<std::string> manifest;
+  unsigned jobs = 1;
+  bool keep_partial = false;
+  bool show_progress = false;              // a terminal and no --quiet
+};
+
+// True when the texts (a list or a range), a parameter file or a manifest make this a set
+// rather than one figure.
+bool IsSetRequest(const SetRequest& request);
+
+// The picture file of one figure, or the error that stopped its drawing. `bytes` is empty when
+// drawing stopped and `encode_partial` was false.
+struct DrawnFigure {
+  std::vector<std::uint8_t> bytes;
+  std::optional<std::string> draw_error;
+};
+using DrawFigureFile = std::function<DrawnFigure(const SetFigure& figure, bool encode_partial)>;
+
+int RunSetCommand(const SetRequest& request, const DrawFigureFile& draw, std::FILE* in,
+                  std::FILE* err);
+
+// The number of processors, for the default of --jobs.
+unsigned DefaultJobs();
+
+}  // namespace gratings
+
+#endif  // GRATINGS_CLI_SET_COMMAND_H_

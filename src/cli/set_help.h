@@ -1,0 +1,39 @@
+// The part of gratings-render's --help that explains stimulus sets, with example command lines.
+#ifndef GRATINGS_CLI_SET_HELP_H_
+#define GRATINGS_CLI_SET_HELP_H_
+
+namespace gratings {
+
+inline constexpr char kSetHelp[] =
+    "Stimulus sets:\n"
+    "  --pattern and each number option also take a list a,b,c or a range start:stop:step\n"
+    "  (stop is included when the steps land on it; a negative step counts down; a list may\n"
+    "  hold ranges). Every element is a number text as above, so $10:$40:$10 works; pattern\n"
+    "  ranges run over plaid, vertical, horizontal. The figures are every combination:\n"
+    "  --pattern outermost, then the number options in the order above, the last fastest.\n"
+    "  --params FILE (- for standard input) draws one figure per row of a CSV file whose\n"
+    "  header names options without dashes (pattern,radius,inset-period,...); columns the\n"
+    "  file lacks take the command line's value or the default, and lists or ranges on the\n"
+    "  command line are combined with every row. An option may not be both a column and\n"
+    "  given on the command line.\n"
+    "  With a set, -o is a name template: {index} (1, 2, ... zero-padded to the width of the\n"
+    "  count), {pattern}, {inset-low}, {radius}, ... (the text as given, or the decimal\n"
+    "  number a range produced); {{ and }} are braces. Missing folders are created. A\n"
+    "  template that gives two figures the same name is refused before anything is drawn.\n"
+    "  Figures are drawn on --jobs threads and written as they finish; a figure that fails\n"
+    "  (drawing stops, or its file cannot be written) is one line on standard error with its\n"
+    "  index, and the set goes on. --manifest FILE.csv records every figure: index, the nine\n"
+    "  texts, file, status (ok or the error) and the SHA-256 of the bytes written. A progress\n"
+    "  line is shown when standard error is a terminal (not with --quiet).\n"
+    "  Exit status of a set: 0 every figure written, 1 some figure failed, 2 a usage error\n"
+    "  or a text that does not convert (nothing drawn).\n"
+    "\n"
+    "Set examples:\n"
+    "  gratings-render --radius 20:200:20 -o radius/r{radius}.bmp\n"
+    "  gratings-render --params trials.csv --format png -o trials/{index}.png \\\n"
+    "      --manifest trials/manifest.csv\n"
+    "  gratings-render --from figure.png --radius 20:200:20 --format png -o from/{radius}.png\n";
+
+}  // namespace gratings
+
+#endif  // GRATINGS_CLI_SET_HELP_H_

@@ -1,0 +1,112 @@
+// The order, texts and parameters of the figures a set walks, with and without a parameter
+// file.
+#include "cli/figure_set.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace gratings {
+namespace {
+
+std::array<SweepAxis, kSetKeyCount> DefaultAxes() {
+  std::array<SweepAxis, kSetKeyCount> axes;
+  for (std::size_t k = 0; k < kSetKeyCount; ++k) {
+    axes[k] = SweepAxis::Single(k == kPatternKey ? AxisKind::kPattern : AxisKind::kNumber,
+                                kSetKeys[k].default_text);
+  }
+  return axes;
+}
+
+std::size_t Key(const char* name) { return *SetKeyIndex(name); }
+
+// Each figure as "index:text|text|..." for the keys that matter here.
+std::vector<std::string> Walk(const FigureSet& set, const std::vector<const char*>& keys) {
+  std::vector<std::string> out;
+  SetFigure f;
+  for (auto cursor = set.Walk(); cursor.Next(f);) {
+    std::string s = std::to_string(f.index) + ":";
+    for (const char* k : keys) s += f.values[Key(k)].text + "|";
+    out.push_back(s);
+  }
+  return out;
+}
+
+TEST(FigureSetTest, KeysAreThePatternThenTheWindowsReadingOrder) {
+  std::vector<std::string_view> keys;
+  for (const SetKey& k : kSetKeys) keys.push_back(k.key);
+  EXPECT_EQ(keys, (std::vector<std::string_view>{"pattern", "inset-low", "inset-high",
+                                                 "surround-low", "surround-high", "inset-period",
+                                                 "surround-period", "radius", "background"}));
+}
+
+TEST(FigureSetTest, PatternIsOutermostAndTheLastKeyVariesFastest) {
+  auto axes = DefaultAxes();
+  axes[Key("pattern")] = SweepAxis::Parse(AxisKind::kPattern, "plaid,horizontal");
+  axes[Key("inset-low")] = SweepAxis::Parse(AxisKind::kNumber, "1,2");
+  axes[Key("background")] = SweepAxis::Parse(AxisKind::kNumber, "$a:30:10");
+  const FigureSet set(std::move(axes), std::nullopt);
+  EXPECT_EQ(set.Count(), 12u);
+  EXPECT_EQ(Walk(set, {"pattern", "inset-low", "background", "radius"}),
+            (std::vector<std::string>{
+                "1:plaid|1|10|100|", "2:plaid|1|20|100|", "3:plaid|1|30|100|",
+                "4:plaid|2|10|100|", "5:plaid|2|20|100|", "6:plaid|2|30|100|",
+                "7:horizontal|1|10|100|", "8:horizontal|1|20|100|", "9:horizontal|1|30|100|",
+                "10:horizontal|2|10|100|", "11:horizontal|2|20|100|", "12:horizontal|2|30|100|"}));
+  EXPECT_TRUE(set.Varies(Key("background")));
+  EXPECT_FALSE(set.Varies(Key("radius")));
+}
+
+TEST(FigureSetTest, ParamsCarryEveryValueToItsMember) {
+  auto axes = DefaultAxes();
+  const char* texts[] = {"horizontal", "1", "2", "3", "4", "5", "6", "7", "8"};
+  for (std::size_t k = 0; k < kSetKeyCount; ++k) {
+    axes[k] = SweepAxis::Single(k == 0 ? AxisKind::kPattern : AxisKind::kNumber, texts[k]);
+  }
+  const FigureSet set(std::move(axes), std::nullopt);
+  SetFigure f;
+  auto cursor = set.Walk();
+  ASSERT_TRUE(cursor.Next(f));
+  TFigureParams expected;
+  expected.Pattern = kPatternHorizontal;
+  expected.InsetLow = 1;
+  expected.InsetHigh = 2;
+  expected.SurroundLow = 3;
+  expected.SurroundHigh = 4;
+  expected.InsetPeriod = 5;
+  expected.SurroundPeriod = 6;
+  expected.Radius = 7;
+  expected.Background = 8;
+  EXPECT_EQ(f.Params(), expected);
+  EXPECT_FALSE(cursor.Next(f));
+}
+
+TEST(FigureSetTest, FileRowsAreOutermostAndReplaceTheirColumnsAxes) {
+  auto axes = DefaultAxes();
+  axes[Key("inset-period")] = SweepAxis::Parse(AxisKind::kNumber, "3,4");
+  axes[Key("surround-low")] = SweepAxis::Single(AxisKind::kNumber, "$10");
+  ParameterFile file = ParseParameterFile("radius,pattern\n50,plaid\n$40,horizontal\n", "p.csv");
+  const FigureSet set(std::move(axes), std::move(file));
+  EXPECT_EQ(set.Count(), 4u);
+  EXPECT_EQ(Walk(set, {"pattern", "radius", "inset-period", "surround-low", "background"}),
+            (std::vector<std::string>{"1:plaid|50|3|$10|255|", "2:plaid|50|4|$10|255|",
+                                      "3:horizontal|$40|3|$10|255|",
+                                      "4:horizontal|$40|4|$10|255|"}));
+  EXPECT_TRUE(set.Varies(Key("radius")));
+}
+
+TEST(FigureSetTest, ASetTooLargeToCountIsAUsageError) {
+  auto axes = DefaultAxes();
+  for (std::size_t k = 1; k < 4; ++k) {
+    axes[k] = SweepAxis::Parse(AxisKind::kNumber, "-2147483648:2147483647:1");
+  }
+  EXPECT_THROW(FigureSet(axes, std::nullopt), UsageError);
+  axes[3] = SweepAxis::Single(AxisKind::kNumber, "0");
+  EXPECT_THROW(FigureSet(axes, std::nullopt), UsageError);  // 2^64 figures
+  axes[2] = SweepAxis::Parse(AxisKind::kNumber, "0:2147483647:1");
+  EXPECT_EQ(FigureSet(axes, std::nullopt).Count(), std::uint64_t{1} << 63);
+}
+
+}  // namespace
+}  // namespace gratings

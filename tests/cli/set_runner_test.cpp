@@ -1,0 +1,117 @@
+// The worker pool: outcomes come back in figure order however the workers finish, only a
+// bounded number of figures is in flight, and errors on either side are handled.
+#include "cli/set_runner.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace gratings {
+namespace {
+
+FigureSet RadiusSet(const char* spec) {
+  std::array<SweepAxis, kSetKeyCount> axes;
+  for (std::size_t k = 0; k < kSetKeyCount; ++k) {
+    axes[k] = SweepAxis::Single(k == kPatternKey ? AxisKind::kPattern : AxisKind::kNumber,
+                                kSetKeys[k].default_text);
+  }
+  axes[*SetKeyIndex("radius")] = SweepAxis::Parse(AxisKind::kNumber, spec);
+  return FigureSet(std::move(axes), std::nullopt);
+}
+
+TEST(SetRunnerTest, OutcomesComeInFigureOrderWhileAnEarlyFigureIsSlow) {
+  const FigureSet set = RadiusSet("1:50:1");
+  std::mutex mutex;
+  std::condition_variable changed;
+  int later_done = 0;
+  bool timed_out = false;
+  std::vector<std::uint64_t> order;
+  std::vector<std::string> files;
+  RunSet(
+      set.Walk(), 2,
+      [&](const SetFigure& f) {
+        std::unique_lock lock(mutex);
+        if (f.index == 1) {
+          // Figure 1 finishes only after two later figures have, so its outcome arrives late.
+          timed_out = !changed.wait_for(lock, std::chrono::seconds(30),
+                                        [&] { return later_done >= 2; });
+        } else {
+          ++later_done;
+          changed.notify_all();
+        }
+        return FigureOutcome{"r" + f.values[*SetKeyIndex("radius")].text, {}, {}, "x"};
+      },
+      [&](const SetFigure& f, const FigureOutcome& o) {
+        order.push_back(f.index);
+        files.push_back(o.file);
+      });
+  EXPECT_FALSE(timed_out);
+  ASSERT_EQ(order.size(), 50u);
+  for (std::size_t i = 0; i < 50; ++i) {
+    EXPECT_EQ(order[i], i + 1);
+    EXPECT_EQ(files[i], "r" + std::to_string(i + 1));
+  }
+}
+
+TEST(SetRunnerTest, AtMostTwiceTheJobsAreInFlight) {
+  for (unsigned jobs : {1u, 3u}) {
+    SCOPED_TRACE(jobs);
+    const FigureSet set = RadiusSet("1:300:1");
+    std::atomic<std::uint64_t> highest_started{0};
+    std::uint64_t most_ahead = 0, finished = 0;
+    RunSet(
+        set.Walk(), jobs,
+        [&](const SetFigure& f) {
+          std::uint64_t seen = highest_started.load();
+          while (f.index > seen && !highest_started.compare_exchange_weak(seen, f.index)) {
+          }
+          return FigureOutcome{};
+        },
+        [&](const SetFigure&, const FigureOutcome&) {
+          most_ahead = std::max(most_ahead, highest_started.load() - finished);
+          ++finished;
+        });
+    EXPECT_EQ(finished, 300u);
+    EXPECT_LE(most_ahead, 2 * jobs);
+  }
+}
+
+TEST(SetRunnerTest, ARenderExceptionIsThatFiguresErrorAndTheSetGoesOn) {
+  const FigureSet set = RadiusSet("1:5:1");
+  std::vector<std::string> errors;
+  RunSet(
+      set.Walk(), 2,
+      [&](const SetFigure& f) -> FigureOutcome {
+        if (f.index == 3) throw std::runtime_error("disk on fire");
+        return {};
+      },
+      [&](const SetFigure&, const FigureOutcome& o) {
+        errors.push_back(o.write_error.value_or("ok"));
+      });
+  EXPECT_EQ(errors, (std::vector<std::string>{"ok", "ok", "disk on fire", "ok", "ok"}));
+}
+
+TEST(SetRunnerTest, AFinishExceptionStopsTheSetAndJoinsTheWorkers) {
+  const FigureSet set = RadiusSet("1:1000:1");
+  std::atomic<int> rendered{0};
+  EXPECT_THROW(RunSet(
+                   set.Walk(), 2,
+                   [&](const SetFigure&) {
+                     ++rendered;
+                     return FigureOutcome{};
+                   },
+                   [&](const SetFigure& f, const FigureOutcome&) {
+                     if (f.index == 10) throw std::runtime_error("manifest full");
+                   }),
+               std::runtime_error);
+  EXPECT_LE(rendered.load(), 10 + 4);
+}
+
+}  // namespace
+}  // namespace gratings

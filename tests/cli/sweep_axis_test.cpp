@@ -1,0 +1,115 @@
+// Option texts of a stimulus set against the values they give, and the texts that must be
+// refused before anything is drawn.
+#include "cli/sweep_axis.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace gratings {
+namespace {
+
+std::vector<SweepValue> Values(const SweepAxis& axis) {
+  std::vector<SweepValue> values;
+  for (std::uint64_t i = 0; i < axis.size(); ++i) values.push_back(axis.At(i));
+  return values;
+}
+
+struct Case {
+  const char* spec;
+  AxisKind kind;
+  std::vector<SweepValue> expected;
+};
+
+TEST(SweepAxisTest, TextsGiveTheirValuesInOrder) {
+  const AxisKind N = AxisKind::kNumber, P = AxisKind::kPattern;
+  const Case cases[] = {
+      {"100", N, {{"100", 100}}},
+      {" +07", N, {{" +07", 7}}},
+      {"$ff", N, {{"$ff", 255}}},
+      {"10,$14, 30,-4", N, {{"10", 10}, {"$14", 20}, {" 30", 30}, {"-4", -4}}},
+      {"5,5", N, {{"5", 5}, {"5", 5}}},
+      // Ranges: stop included when the steps land on it, not otherwise; decimal texts.
+      {"10:40:10", N, {{"10", 10}, {"20", 20}, {"30", 30}, {"40", 40}}},
+      {"0:10:4", N, {{"0", 0}, {"4", 4}, {"8", 8}}},
+      {"40:10:-15", N, {{"40", 40}, {"25", 25}, {"10", 10}}},
+      {"3:-3:-4", N, {{"3", 3}, {"-1", -1}}},
+      {"$10:$40:$10", N, {{"16", 16}, {"32", 32}, {"48", 48}, {"64", 64}}},
+      {"7:7:-3", N, {{"7", 7}}},
+      {"2147483646:2147483647:1", N, {{"2147483646", 2147483646}, {"2147483647", 2147483647}}},
+      {"-2147483648:2147483647:2147483647",
+       N,
+       {{"-2147483648", -2147483648}, {"-1", -1}, {"2147483646", 2147483646}}},
+      {"$FFFFFFFF:1:1", N, {{"-1", -1}, {"0", 0}, {"1", 1}}},
+      {"1,8:10:1,x5", N, {{"1", 1}, {"8", 8}, {"9", 9}, {"10", 10}, {"x5", 5}}},
+      {"horizontal", P, {{"horizontal", 2}}},
+      {"plaid,horizontal", P, {{"plaid", 0}, {"horizontal", 2}}},
+      {"horizontal:plaid:-1", P, {{"horizontal", 2}, {"vertical", 1}, {"plaid", 0}}},
+      {"plaid:horizontal:2", P, {{"plaid", 0}, {"horizontal", 2}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.spec);
+    const SweepAxis axis = SweepAxis::Parse(c.kind, c.spec);
+    EXPECT_EQ(axis.size(), c.expected.size());
+    EXPECT_EQ(Values(axis), c.expected);
+  }
+}
+
+TEST(SweepAxisTest, AHugeRangeIsNotBuilt) {
+  const SweepAxis axis = SweepAxis::Parse(AxisKind::kNumber, "-2147483648:2147483647:1");
+  EXPECT_EQ(axis.size(), 4294967296u);
+  EXPECT_EQ(axis.At(4294967295u), (SweepValue{"2147483647", 2147483647}));
+  EXPECT_EQ(axis.At(2147483648u), (SweepValue{"0", 0}));
+}
+
+TEST(SweepAxisTest, ElementsThatDoNotConvertAreConversionErrors) {
+  for (const char* spec : {"1,,3", "1,2,", "10:x:1", "1:5:$", "4, 5 ", "1.5", "plaid:3:1"}) {
+    SCOPED_TRACE(spec);
+    EXPECT_THROW(SweepAxis::Parse(AxisKind::kNumber, spec), EConvertError);
+  }
+  try {
+    SweepAxis::Parse(AxisKind::kNumber, "10,2O,30");
+    FAIL() << "no error";
+  } catch (const EConvertError& e) {
+    EXPECT_EQ(e.Message(), EConvertError("2O").Message());
+  }
+}
+
+TEST(SweepAxisTest, MalformedRangesAreUsageErrors) {
+  const struct {
+    AxisKind kind;
+    const char* spec;
+    const char* message;
+  } cases[] = {
+      {AxisKind::kNumber, "1:10:0", "the range '1:10:0' has a step of 0"},
+      {AxisKind::kNumber, "10:1:1", "the range '10:1:1' never reaches its end"},
+      {AxisKind::kNumber, "1:10:-1", "the range '1:10:-1' never reaches its end"},
+      {AxisKind::kNumber, "1:10", "the range '1:10' is not of the form start:stop:step"},
+      {AxisKind::kNumber, "1:2:3:4", "the range '1:2:3:4' is not of the form start:stop:step"},
+      {AxisKind::kPattern, "plaid:horizontal:-1", "the range 'plaid:horizontal:-1' never reaches its end"},
+      {AxisKind::kPattern, "round", "unknown pattern 'round' (plaid, vertical or horizontal)"},
+      {AxisKind::kPattern, "plaid,Vertical", "unknown pattern 'Vertical' (plaid, vertical or horizontal)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.spec);
+    try {
+      SweepAxis::Parse(c.kind, c.spec);
+      ADD_FAILURE() << "no error";
+    } catch (const UsageError& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+  }
+}
+
+TEST(SweepAxisTest, SingleTakesTheWholeTextAsOneValue) {
+  EXPECT_EQ(Values(SweepAxis::Single(AxisKind::kNumber, "  $1F")),
+            (std::vector<SweepValue>{{"  $1F", 31}}));
+  EXPECT_THROW(SweepAxis::Single(AxisKind::kNumber, "1,2"), EConvertError);
+  EXPECT_TRUE(IsSweepText("1,2"));
+  EXPECT_TRUE(IsSweepText("1:2:1"));
+  EXPECT_FALSE(IsSweepText(" $10"));
+}
+
+}  // namespace
+}  // namespace gratings
