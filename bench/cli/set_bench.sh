@@ -20,14 +20,8 @@ cd "$work"
 now() { date +%s.%N; }
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
-# Wall seconds of one run of the command given.
-timed() {
-  local start end
-  start=$(now)
-  "$@" >/dev/null
-  end=$(now)
-  awk -v s="$start" -v e="$end" 'BEGIN { printf "%.4f\n", e - s }'
-}
+# "wall cpu" seconds of one run of a function below (cpu: user + system of every process).
+timed() { /usr/bin/time -f '%e %U %S' bash -c "$*" 2>&1 >/dev/null | tail -n 1 | awk '{ printf "%.3f %.3f\n", $1, $2 + $3 }'; }
 # Maximum resident set size, in kB, of one run of the command given.
 peak_kb() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1; }
 
@@ -37,6 +31,10 @@ singles() {
 }
 one_set() { rm -rf set && "$render" --radius 1:200:1 -o 'set/{index}.bmp' "$@"; }
 jobs_set() { rm -rf jobs && "$render" --radius 1:400:1 -o 'jobs/{index}.bmp' --jobs "$1"; }
+export render
+export -f singles one_set jobs_set
+# Medians of the wall and cpu columns of lines "wall cpu".
+medians() { local all; all=$(cat); echo "$(cut -d' ' -f1 <<<"$all" | median) $(cut -d' ' -f2 <<<"$all" | median)"; }
 
 echo "gratings-render set benchmark: $rounds rounds, medians; folder $base; $(nproc) processors"
 
@@ -45,18 +43,18 @@ for _ in $(seq "$rounds"); do
   s+=("$(timed singles)")
   t+=("$(timed one_set)")
 done
-s_med=$(printf '%s\n' "${s[@]}" | median)
-t_med=$(printf '%s\n' "${t[@]}" | median)
-echo "200 figures: 200 processes ${s_med}s, one set ${t_med}s: the set takes 1/$(ratio "$s_med" "$t_med") of the time (goal: 1/20 or less)"
+read -r s_med s_cpu < <(printf '%s\n' "${s[@]}" | medians)
+read -r t_med t_cpu < <(printf '%s\n' "${t[@]}" | medians)
+echo "200 figures: 200 processes ${s_med}s (cpu ${s_cpu}s), one set ${t_med}s (cpu ${t_cpu}s): the set takes 1/$(ratio "$s_med" "$t_med") of the time, 1/$(ratio "$s_cpu" "$t_cpu") of the cpu (goal: 1/20 or less)"
 
 j1=(); j2=()
 for _ in $(seq "$rounds"); do
   j1+=("$(timed jobs_set 1)")
   j2+=("$(timed jobs_set 2)")
 done
-j1_med=$(printf '%s\n' "${j1[@]}" | median)
-j2_med=$(printf '%s\n' "${j2[@]}" | median)
-echo "400 figures: --jobs 1 ${j1_med}s, --jobs 2 ${j2_med}s: $(ratio "$j1_med" "$j2_med")x faster (goal: 1.6x or more)"
+read -r j1_med j1_cpu < <(printf '%s\n' "${j1[@]}" | medians)
+read -r j2_med j2_cpu < <(printf '%s\n' "${j2[@]}" | medians)
+echo "400 figures: --jobs 1 ${j1_med}s (cpu ${j1_cpu}s), --jobs 2 ${j2_med}s (cpu ${j2_cpu}s): $(ratio "$j1_med" "$j2_med")x faster (goal: 1.6x or more); load average now $(cut -d' ' -f1 /proc/loadavg)"
 
 mkdir sink
 (cd sink && perl -e 'symlink("/dev/null", sprintf("%05d.bmp", $_)) or die $! for 1 .. 20000')
