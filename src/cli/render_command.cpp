@@ -147,14 +147,16 @@ std::string HelpText() {
       "  0  the file was written\n"
       "  1  drawing stopped with an error, or the file could not be written\n"
       "  2  a usage error or a number text that does not convert; nothing is written\n"
-      "\n"
-      "Examples:\n"
-      "  gratings-render -o figure.bmp\n"
-      "  gratings-render --pattern plaid --radius 150 --inset-period 8 -o plaid.bmp\n"
-      "  gratings-render --pattern horizontal --surround-low=-20 --format png -o - > figure.png\n"
-      "  gratings-render --from figure.png --radius 120 -o figure-120.bmp\n"
       "\n";
-  return help + kSetHelp;
+  // The examples come last, one command a line, so that the manual page made from this text
+  // shows them as they are.
+  return help + kSetHelp +
+         "Examples:\n"
+         "  gratings-render -o figure.bmp\n"
+         "  gratings-render --pattern plaid --radius 150 --inset-period 8 -o plaid.bmp\n"
+         "  gratings-render --pattern horizontal --surround-low=-20 --format png -o - > figure.png\n"
+         "  gratings-render --from figure.png --radius 120 -o figure-120.bmp\n" +
+         kSetExamples;
 }
 
 // The value of --jobs: a decimal number of threads from 1 to 1024.

@@ -1,4 +1,5 @@
-// The part of gratings-render's --help that explains stimulus sets, with example command lines.
+// The part of gratings-render's --help that explains stimulus sets, and example command lines
+// for sets.
 #ifndef GRATINGS_CLI_SET_HELP_H_
 #define GRATINGS_CLI_SET_HELP_H_
 
@@ -27,11 +28,12 @@ inline constexpr char kSetHelp[] =
     "  line is shown when standard error is a terminal (not with --quiet).\n"
     "  Exit status of a set: 0 every figure written, 1 some figure failed, 2 a usage error\n"
     "  or a text that does not convert (nothing drawn).\n"
-    "\n"
-    "Set examples:\n"
+    "\n";
+
+// Example command lines for sets, one a line, listed with the single-figure examples.
+inline constexpr char kSetExamples[] =
     "  gratings-render --radius 20:200:20 -o radius/r{radius}.bmp\n"
-    "  gratings-render --params trials.csv --format png -o trials/{index}.png \\\n"
-    "      --manifest trials/manifest.csv\n"
+    "  gratings-render --params trials.csv --manifest manifest.csv -o trials/{index}.png\n"
     "  gratings-render --from figure.png --radius 20:200:20 --format png -o from/{radius}.png\n";
 
 }  // namespace gratings
