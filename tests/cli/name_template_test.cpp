@@ -11,15 +11,15 @@ namespace {
 
 std::size_t Key(const char* name) { return *SetKeyIndex(name); }
 
-FigureSet MakeSet(const std::vector<std::pair<const char*, const char*>>& specs) {
+FigureSet MakeSet(const std::vector<std::pair<const char*, const char*>>& axis_texts) {
   std::array<SweepAxis, kSetKeyCount> axes;
   for (std::size_t k = 0; k < kSetKeyCount; ++k) {
     axes[k] = SweepAxis::Single(k == kPatternKey ? AxisKind::kPattern : AxisKind::kNumber,
                                 kSetKeys[k].default_text);
   }
-  for (const auto& [key, spec] : specs) {
+  for (const auto& [key, axis_text] : axis_texts) {
     axes[Key(key)] = SweepAxis::Parse(
-        Key(key) == kPatternKey ? AxisKind::kPattern : AxisKind::kNumber, spec);
+        Key(key) == kPatternKey ? AxisKind::kPattern : AxisKind::kNumber, axis_text);
   }
   return FigureSet(std::move(axes), std::nullopt);
 }
@@ -58,7 +58,7 @@ TEST(NameTemplateTest, TheIndexIsPaddedToTheWidthOfTheCount) {
 TEST(NameTemplateTest, CollisionsAreFoundBeforeDrawing) {
   const struct {
     const char* name;
-    std::vector<std::pair<const char*, const char*>> specs;
+    std::vector<std::pair<const char*, const char*>> axis_texts;
     const char* templ;
     bool collides;
     std::uint64_t first, second;
@@ -83,7 +83,7 @@ TEST(NameTemplateTest, CollisionsAreFoundBeforeDrawing) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const FigureSet set = MakeSet(c.specs);
+    const FigureSet set = MakeSet(c.axis_texts);
     const auto collision = NameTemplate::Parse(c.templ).FindCollision(set);
     ASSERT_EQ(collision.has_value(), c.collides);
     if (collision) {

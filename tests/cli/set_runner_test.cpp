@@ -15,13 +15,13 @@
 namespace gratings {
 namespace {
 
-FigureSet RadiusSet(const char* spec) {
+FigureSet RadiusSet(const char* axis_text) {
   std::array<SweepAxis, kSetKeyCount> axes;
   for (std::size_t k = 0; k < kSetKeyCount; ++k) {
     axes[k] = SweepAxis::Single(k == kPatternKey ? AxisKind::kPattern : AxisKind::kNumber,
                                 kSetKeys[k].default_text);
   }
-  axes[*SetKeyIndex("radius")] = SweepAxis::Parse(AxisKind::kNumber, spec);
+  axes[*SetKeyIndex("radius")] = SweepAxis::Parse(AxisKind::kNumber, axis_text);
   return FigureSet(std::move(axes), std::nullopt);
 }
 

@@ -17,7 +17,7 @@ std::vector<SweepValue> Values(const SweepAxis& axis) {
 }
 
 struct Case {
-  const char* spec;
+  const char* axis_text;
   AxisKind kind;
   std::vector<SweepValue> expected;
 };
@@ -49,8 +49,8 @@ TEST(SweepAxisTest, TextsGiveTheirValuesInOrder) {
       {"plaid:horizontal:2", P, {{"plaid", 0}, {"horizontal", 2}}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.spec);
-    const SweepAxis axis = SweepAxis::Parse(c.kind, c.spec);
+    SCOPED_TRACE(c.axis_text);
+    const SweepAxis axis = SweepAxis::Parse(c.kind, c.axis_text);
     EXPECT_EQ(axis.size(), c.expected.size());
     EXPECT_EQ(Values(axis), c.expected);
   }
@@ -64,9 +64,9 @@ TEST(SweepAxisTest, AHugeRangeIsNotBuilt) {
 }
 
 TEST(SweepAxisTest, ElementsThatDoNotConvertAreConversionErrors) {
-  for (const char* spec : {"1,,3", "1,2,", "10:x:1", "1:5:$", "4, 5 ", "1.5", "plaid:3:1"}) {
-    SCOPED_TRACE(spec);
-    EXPECT_THROW(SweepAxis::Parse(AxisKind::kNumber, spec), EConvertError);
+  for (const char* axis_text : {"1,,3", "1,2,", "10:x:1", "1:5:$", "4, 5 ", "1.5", "plaid:3:1"}) {
+    SCOPED_TRACE(axis_text);
+    EXPECT_THROW(SweepAxis::Parse(AxisKind::kNumber, axis_text), EConvertError);
   }
   try {
     SweepAxis::Parse(AxisKind::kNumber, "10,2O,30");
@@ -79,7 +79,7 @@ TEST(SweepAxisTest, ElementsThatDoNotConvertAreConversionErrors) {
 TEST(SweepAxisTest, MalformedRangesAreUsageErrors) {
   const struct {
     AxisKind kind;
-    const char* spec;
+    const char* axis_text;
     const char* message;
   } cases[] = {
       {AxisKind::kNumber, "1:10:0", "the range '1:10:0' has a step of 0"},
@@ -92,9 +92,9 @@ TEST(SweepAxisTest, MalformedRangesAreUsageErrors) {
       {AxisKind::kPattern, "plaid,Vertical", "unknown pattern 'Vertical' (plaid, vertical or horizontal)"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.spec);
+    SCOPED_TRACE(c.axis_text);
     try {
-      SweepAxis::Parse(c.kind, c.spec);
+      SweepAxis::Parse(c.kind, c.axis_text);
       ADD_FAILURE() << "no error";
     } catch (const UsageError& e) {
       EXPECT_EQ(std::string(e.what()), c.message);
