@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <semaphore>
 #include <random>
 #include <set>
 #include <string>
@@ -192,7 +194,6 @@ class QuietWriteSignals {
 // temporary name to remove from a folder, or a file written in place to put back as it was.
 // Read by the signal handler, so plain data only.
 struct Undo {
-  pid_t writer_thread = 0;
   int dir_fd = -1;
   char temp_name[32] = {};
   int file_fd = -1;
@@ -203,49 +204,165 @@ struct Undo {
   off_t old_size = -1;  // the size to cut the file back to, or -1
 };
 
-constexpr int kUndoSignals[] = {SIGINT, SIGTERM, SIGHUP};
-Undo g_undo;
-volatile sig_atomic_t g_undo_armed = 0;
-std::mutex g_undo_mutex;  // one guarded save at a time in the process
+// The undo state of one save in progress. Saves on different threads run at the same time,
+// each with a slot of its own; only the thread that took a slot changes it, with the undo
+// signals blocked, and only that thread's signal handler undoes it, so the undo never races
+// the save it undoes.
+struct UndoSlot {
+  std::atomic<pid_t> owner{0};           // the thread saving, 0 when the slot is free
+  volatile sig_atomic_t changing = 0;    // the owner is changing `undo` (signals blocked)
+  volatile sig_atomic_t armed = 0;       // `undo` describes something to undo
+  volatile sig_atomic_t undone = 0;      // the owner's signal handler has undone it
+  Undo undo;
+  std::uint8_t buffer[8192];             // for copying old bytes back from a file
+};
 
-void RunUndo() {
-  static std::uint8_t buffer[65536];
-  if (g_undo.temp_name[0] != '\0') unlinkat(g_undo.dir_fd, g_undo.temp_name, 0);
-  if (g_undo.file_fd >= 0 && g_undo.old_size >= 0) {
-    ftruncate(g_undo.file_fd, g_undo.old_size);
-    if (g_undo.old_bytes != nullptr) {
-      PwriteAll(g_undo.file_fd, g_undo.old_bytes, g_undo.old_bytes_size, g_undo.offset);
-    } else if (g_undo.old_bytes_fd >= 0) {
-      CopyBytes(g_undo.old_bytes_fd, 0, g_undo.file_fd, g_undo.offset, g_undo.old_bytes_size,
-                buffer, sizeof buffer);
+constexpr int kUndoSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr std::ptrdiff_t kUndoSlots = 64;  // saves in progress at once; more wait for a slot
+UndoSlot g_slots[kUndoSlots];
+std::counting_semaphore<kUndoSlots> g_free_slots(kUndoSlots);
+std::atomic<int> g_ending{0};  // a signal handler is ending the process
+
+// The handlers are installed while at least one save is in progress.
+std::mutex g_handler_mutex;
+int g_handler_users = 0;
+bool g_handler_installed[std::size(kUndoSignals)] = {};
+struct sigaction g_previous_action[std::size(kUndoSignals)] {};
+
+static_assert(std::atomic<pid_t>::is_always_lock_free);
+
+void RunUndo(UndoSlot& slot) {
+  const Undo& undo = slot.undo;
+  if (undo.temp_name[0] != '\0') unlinkat(undo.dir_fd, undo.temp_name, 0);
+  if (undo.file_fd >= 0 && undo.old_size >= 0) {
+    ftruncate(undo.file_fd, undo.old_size);
+    if (undo.old_bytes != nullptr) {
+      PwriteAll(undo.file_fd, undo.old_bytes, undo.old_bytes_size, undo.offset);
+    } else if (undo.old_bytes_fd >= 0) {
+      CopyBytes(undo.old_bytes_fd, 0, undo.file_fd, undo.offset, undo.old_bytes_size,
+                slot.buffer, sizeof slot.buffer);
     }
-    fsync(g_undo.file_fd);
+    fsync(undo.file_fd);
   }
+}
+
+// Whether the thread `self` must still wait for `slot`'s owner before the process ends: the
+// owner is changing its state, or has something to undo that it has not undone yet.
+bool MustWaitFor(const UndoSlot& slot, pid_t self) {
+  const pid_t owner = slot.owner.load();
+  return owner != 0 && owner != self && (slot.changing || (slot.armed && !slot.undone));
 }
 
 void UndoAndDie(int sig) {
   const int saved_errno = errno;
-  if (g_undo_armed && gettid() != g_undo.writer_thread) {
-    // Another thread got the signal: let the writing thread, which owns the state, handle it.
-    syscall(SYS_tgkill, getpid(), g_undo.writer_thread, sig);
-    errno = saved_errno;
-    return;
+  const pid_t self = gettid();
+  for (UndoSlot& slot : g_slots) {
+    if (slot.owner.load() != self) continue;
+    if (slot.armed) RunUndo(slot);
+    slot.undone = 1;
   }
-  if (g_undo_armed) RunUndo();
+  int ending = 0;
+  if (!g_ending.compare_exchange_strong(ending, 1)) {
+    // Another thread is ending the process and waits for this one's undo: stay here (the undo
+    // signals are blocked in the handler) until the process ends.
+    for (;;) pause();
+  }
+  // Every other thread that is saving undoes its own save in its handler; wait until each has,
+  // or has left its save, for a few seconds at most.
+  for (const UndoSlot& slot : g_slots) {
+    const pid_t owner = slot.owner.load();
+    if (owner != 0 && owner != self) syscall(SYS_tgkill, getpid(), owner, sig);
+  }
+  for (int waited = 0; waited < 5000; ++waited) {
+    bool wait = false;
+    for (const UndoSlot& slot : g_slots) wait = wait || MustWaitFor(slot, self);
+    if (!wait) break;
+    const timespec millisecond{0, 1000000};
+    nanosleep(&millisecond, nullptr);
+  }
   // Handlers are installed only over the default action, which ends the process: take it.
   signal(sig, SIG_DFL);
   raise(sig);
   errno = saved_errno;
 }
 
+// Blocks the undo signals in this thread for as long as it lives.
+class HoldUndoSignals {
+ public:
+  HoldUndoSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int sig : kUndoSignals) sigaddset(&set, sig);
+    pthread_sigmask(SIG_BLOCK, &set, &old_);
+  }
+  HoldUndoSignals(const HoldUndoSignals&) = delete;
+  HoldUndoSignals& operator=(const HoldUndoSignals&) = delete;
+  ~HoldUndoSignals() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
+
+ private:
+  sigset_t old_;
+};
+
 // Installs the undo handler for the signals whose action is the default (ending the process)
-// for as long as it lives; signals that the program ignores or handles itself are left alone.
-// Set the state in Undo() while the guard is blocked (Block()), then Arm() it.
+// for as long as it lives, and gives the save a slot for its undo state; signals that the
+// program ignores or handles itself are left alone. Set the state with Update(), which arms
+// the guard.
 class UndoGuard {
  public:
-  UndoGuard() : lock_(g_undo_mutex) {
-    g_undo = Undo{};
-    g_undo.writer_thread = gettid();
+  UndoGuard() {
+    {
+      std::lock_guard lock(g_handler_mutex);
+      if (g_handler_users++ == 0) InstallHandlers();
+    }
+    g_free_slots.acquire();
+    const pid_t self = gettid();
+    for (UndoSlot& slot : g_slots) {
+      pid_t free = 0;
+      if (slot.owner.compare_exchange_strong(free, self)) {
+        slot_ = &slot;
+        break;
+      }
+    }
+  }
+  UndoGuard(const UndoGuard&) = delete;
+  UndoGuard& operator=(const UndoGuard&) = delete;
+  ~UndoGuard() {
+    {
+      const HoldUndoSignals hold;
+      Clear();
+      slot_->owner.store(0);
+    }
+    g_free_slots.release();
+    std::lock_guard lock(g_handler_mutex);
+    if (--g_handler_users == 0) RestoreHandlers();
+  }
+
+  // Changes the state with the signals held back, so the handler never sees half of it.
+  template <typename Change>
+  void Update(Change change) {
+    const HoldUndoSignals hold;
+    slot_->changing = 1;
+    change(slot_->undo);
+    slot_->armed = 1;
+    slot_->changing = 0;
+  }
+
+  void Disarm() {
+    const HoldUndoSignals hold;
+    Clear();
+  }
+
+ private:
+  // Call with the undo signals blocked.
+  void Clear() {
+    slot_->changing = 1;
+    slot_->armed = 0;
+    slot_->undone = 0;
+    slot_->undo = Undo{};
+    slot_->changing = 0;
+  }
+
+  static void InstallHandlers() {
     struct sigaction action {};
     action.sa_handler = UndoAndDie;
     sigemptyset(&action.sa_mask);
@@ -253,48 +370,20 @@ class UndoGuard {
     for (std::size_t i = 0; i < std::size(kUndoSignals); ++i) {
       struct sigaction current {};
       sigaction(kUndoSignals[i], nullptr, &current);
-      if ((current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_DFL) {
-        installed_[i] = sigaction(kUndoSignals[i], &action, &previous_[i]) == 0;
-      }
+      g_handler_installed[i] =
+          (current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_DFL &&
+          sigaction(kUndoSignals[i], &action, &g_previous_action[i]) == 0;
     }
   }
-  UndoGuard(const UndoGuard&) = delete;
-  UndoGuard& operator=(const UndoGuard&) = delete;
-  ~UndoGuard() {
-    Disarm();
+
+  static void RestoreHandlers() {
     for (std::size_t i = 0; i < std::size(kUndoSignals); ++i) {
-      if (installed_[i]) sigaction(kUndoSignals[i], &previous_[i], nullptr);
+      if (g_handler_installed[i]) sigaction(kUndoSignals[i], &g_previous_action[i], nullptr);
+      g_handler_installed[i] = false;
     }
   }
 
-  // Changes the state with the signals held back, so the handler never sees half of it.
-  template <typename Change>
-  void Update(Change change) {
-    sigset_t set, old;
-    sigemptyset(&set);
-    for (const int sig : kUndoSignals) sigaddset(&set, sig);
-    pthread_sigmask(SIG_BLOCK, &set, &old);
-    change(g_undo);
-    g_undo_armed = 1;
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
-  }
-
-  void Disarm() {
-    sigset_t set, old;
-    sigemptyset(&set);
-    for (const int sig : kUndoSignals) sigaddset(&set, sig);
-    pthread_sigmask(SIG_BLOCK, &set, &old);
-    g_undo_armed = 0;
-    const pid_t writer = g_undo.writer_thread;
-    g_undo = Undo{};
-    g_undo.writer_thread = writer;
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
-  }
-
- private:
-  std::unique_lock<std::mutex> lock_;
-  bool installed_[std::size(kUndoSignals)] = {};
-  struct sigaction previous_[std::size(kUndoSignals)] {};
+  UndoSlot* slot_ = nullptr;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -302,8 +391,9 @@ class UndoGuard {
 
 std::string RandomTempName() {
   static const char kChars[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  static std::mt19937 rng(static_cast<unsigned>(
-      std::chrono::steady_clock::now().time_since_epoch().count() ^ (getpid() << 16)));
+  thread_local std::mt19937 rng(static_cast<unsigned>(
+      std::chrono::steady_clock::now().time_since_epoch().count() ^ (getpid() << 16) ^
+      (static_cast<unsigned>(gettid()) << 8)));
   std::uniform_int_distribution<int> pick(0, sizeof kChars - 2);
   std::string name = ".gratings-";
   for (int i = 0; i < 10; ++i) name += kChars[pick(rng)];

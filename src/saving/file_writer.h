@@ -53,7 +53,9 @@
 // EFCreateError at once (the window must not freeze), kWaitForReader waits for a reader as
 // `cat > fifo` does (the batch renderer).
 //
-// One save at a time per process (saves from several threads wait for each other).
+// Threads: saves of different files may run on several threads at once (up to 64; more wait
+// for one to end). A signal that ends the process undoes every save in progress, each on its
+// own thread, before the process ends. Two saves of the same file at once are not supported.
 #ifndef GRATINGS_SAVING_FILE_WRITER_H_
 #define GRATINGS_SAVING_FILE_WRITER_H_
 

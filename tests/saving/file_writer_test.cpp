@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cerrno>
 #include <cstdint>
@@ -986,6 +987,95 @@ TEST_F(WriterTest, AKillAtAnyMomentLeavesTheTargetOldOrNewAndNothingElse) {
     }
     // Most kills land in the middle of a save, which takes about 20 ms here.
     EXPECT_GT(interrupted, 0);
+  }
+}
+
+
+// Saves on several threads at once, as a stimulus set makes them, each with its own route, all
+// stopped by one signal while every one of them is writing: each save is undone, whichever
+// thread the signal reaches.
+TEST_F(WriterTest, AKillDuringSavesOnSeveralThreadsUndoesEachOfThem) {
+  struct Target {
+    const char* name;
+    bool exists;       // the target is there before the save (else the save creates it)
+    bool hard_linked;  // so it is written in place
+    bool named_temporary;
+    bool stuck = false;  // the write stalls after its first chunk, until the signal comes
+  };
+  const Target targets[] = {
+      {"replaced.bmp", true, false, false},
+      {"replaced-named.bmp", true, false, true},
+      {"in-place.bmp", true, true, false},
+      {"stuck-in-place.bmp", true, true, false, true},
+      {"created-named.bmp", false, false, true},
+  };
+  const std::string old_content = std::string(kOld) + std::string(900000, 'z');
+  std::mt19937 rng(20261217);
+  // Each save pauses 92 times for 200 us, so it lasts well over 18 ms once it writes.
+  std::uniform_int_distribution<int> delay_us(0, 15000);
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::set<std::string> before;
+    for (const Target& t : targets) {
+      if (t.exists) Put(Path(t.name), old_content);
+      if (t.hard_linked) {
+        const std::string second = std::string(t.name) + ".link";
+        ASSERT_EQ(link(Path(t.name).c_str(), Path(second).c_str()), 0);
+        before.insert(second);
+      }
+    }
+    int writing[2];  // each thread of the child sends a byte here when it starts writing
+    ASSERT_EQ(pipe(writing), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      close(writing[0]);
+      std::vector<std::thread> threads;
+      for (const Target& t : targets) {
+        threads.emplace_back([&, t] {
+          bool first = true;
+          auto write = [&](int fd, const void* data, std::size_t size) {
+            const bool stall = t.stuck && !first;
+            if (first && ::write(writing[1], "w", 1) == 1) first = false;
+            if (stall) std::this_thread::sleep_for(std::chrono::seconds(60));
+            return SlowWrite(fd, data, size);
+          };
+          try {
+            WriteFileForTest(Path(t.name), New(), PipeWait::kFailAtOnce,
+                             {write, t.named_temporary});
+          } catch (...) {
+            _exit(1);
+          }
+        });
+      }
+      for (std::thread& thread : threads) thread.join();
+      _exit(0);
+    }
+    close(writing[1]);
+    // Waits until every save is writing (bounded: a child that fails closes the pipe).
+    std::size_t started = 0;
+    char byte;
+    while (started < std::size(targets) && read(writing[0], &byte, 1) == 1) ++started;
+    close(writing[0]);
+    EXPECT_EQ(started, std::size(targets));
+    std::this_thread::sleep_for(std::chrono::microseconds(delay_us(rng)));
+    kill(pid, SIGTERM);
+    int status = 0;
+    ASSERT_TRUE(WaitBounded(pid, status, std::chrono::seconds(60)));
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+
+    std::set<std::string> expected = before;
+    for (const Target& t : targets) {
+      SCOPED_TRACE(t.name);
+      const std::optional<std::string> content = Read(Path(t.name));
+      if (t.exists) {
+        EXPECT_TRUE(content == old_content || content == AsString(New()));
+      } else {
+        EXPECT_TRUE(!content || *content == AsString(New()));
+      }
+      if (content) expected.insert(t.name);
+    }
+    EXPECT_EQ(ListTree(dir_), expected);
+    for (const std::string& name : ListTree(dir_)) unlink(Path(name).c_str());
   }
 }
 
