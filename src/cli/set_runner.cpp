@@ -1,7 +1,6 @@
 #include "cli/set_runner.h"
 
 #include <condition_variable>
-#include <deque>
 #include <exception>
 #include <map>
 #include <mutex>
@@ -13,92 +12,97 @@ namespace gratings {
 
 namespace {
 
-struct Shared {
-  std::mutex mutex;
-  std::condition_variable work_ready;  // a figure was queued, or the set is closing
-  std::condition_variable work_done;   // an outcome was stored
-  std::deque<SetFigure> queue;
-  std::map<std::uint64_t, std::pair<SetFigure, FigureOutcome>> done;
-  bool closing = false;
-};
+// The state the drawing threads share. Every thread runs Work(): it takes the next figure from
+// the cursor, draws it, stores the outcome, and then, unless another thread is already doing
+// so, passes on every outcome that is next in figure order. No thread waits for another to
+// hand it work or to collect its outcome, so a set keeps every processor busy with drawing.
+class Runner {
+ public:
+  Runner(FigureSet::Cursor cursor, std::size_t window, const RenderSetFigure& render,
+         const FinishSetFigure& finish)
+      : cursor_(std::move(cursor)), window_(window), render_(render), finish_(finish) {}
 
-void Work(Shared& shared, const RenderSetFigure& render) {
-  for (;;) {
-    SetFigure figure;
-    {
-      std::unique_lock lock(shared.mutex);
-      shared.work_ready.wait(lock, [&] { return shared.closing || !shared.queue.empty(); });
-      if (shared.queue.empty()) return;
-      figure = std::move(shared.queue.front());
-      shared.queue.pop_front();
-    }
-    FigureOutcome outcome;
-    try {
-      outcome = render(figure);
-    } catch (const std::exception& e) {
-      outcome.write_error = e.what();
-    }
-    {
-      std::lock_guard lock(shared.mutex);
+  void Work() {
+    for (;;) {
+      SetFigure figure;
+      {
+        std::unique_lock lock(mutex_);
+        room_.wait(lock, [&] { return stopping_ || !more_ || taken_ - finished_ < window_; });
+        if (stopping_ || !more_) return;
+        more_ = cursor_.Next(figure);
+        if (!more_) return;
+        if (taken_ == 0) next_ = figure.index;
+        ++taken_;
+      }
+      FigureOutcome outcome;
+      try {
+        outcome = render_(figure);
+      } catch (const std::exception& e) {
+        outcome.write_error = e.what();
+      }
+      std::unique_lock lock(mutex_);
       const std::uint64_t index = figure.index;
-      shared.done.emplace(index, std::pair(std::move(figure), std::move(outcome)));
+      done_.emplace(index, std::pair(std::move(figure), std::move(outcome)));
+      if (finishing_) continue;  // that thread passes this outcome on when its turn comes
+      finishing_ = true;
+      while (!stopping_ && done_.contains(next_)) {
+        auto node = done_.extract(next_);
+        lock.unlock();
+        try {
+          finish_(node.mapped().first, node.mapped().second);
+        } catch (...) {
+          lock.lock();
+          error_ = std::current_exception();
+          stopping_ = true;
+          break;
+        }
+        lock.lock();
+        ++next_;
+        ++finished_;
+        room_.notify_all();
+      }
+      finishing_ = false;
+      if (stopping_) {
+        room_.notify_all();
+        return;
+      }
     }
-    shared.work_done.notify_one();
   }
-}
+
+  // The exception that stopped the set, if any.
+  std::exception_ptr Error() const { return error_; }
+
+ private:
+  FigureSet::Cursor cursor_;
+  const std::size_t window_;
+  const RenderSetFigure& render_;
+  const FinishSetFigure& finish_;
+
+  std::mutex mutex_;
+  std::condition_variable room_;  // fewer figures are in flight, or the set is stopping
+  bool more_ = true;              // the cursor may have more figures
+  bool stopping_ = false;         // a finish threw: take no more figures
+  bool finishing_ = false;        // a thread is passing outcomes on
+  std::size_t taken_ = 0;         // figures taken from the cursor
+  std::size_t finished_ = 0;      // outcomes passed on
+  std::uint64_t next_ = 0;        // index of the next outcome to pass on
+  std::map<std::uint64_t, std::pair<SetFigure, FigureOutcome>> done_;
+  std::exception_ptr error_;
+};
 
 }  // namespace
 
 void RunSet(FigureSet::Cursor cursor, unsigned jobs, const RenderSetFigure& render,
             const FinishSetFigure& finish) {
   if (jobs == 0) jobs = 1;
-  const std::size_t window = 2 * static_cast<std::size_t>(jobs);
-  Shared shared;
-  std::vector<std::thread> workers;
-  // Closes the queue and joins the workers on every way out, an exception included.
-  struct Joiner {
-    Shared& shared;
-    std::vector<std::thread>& workers;
-    ~Joiner() {
-      {
-        std::lock_guard lock(shared.mutex);
-        shared.closing = true;
-        shared.queue.clear();
-      }
-      shared.work_ready.notify_all();
-      for (std::thread& t : workers) t.join();
-    }
-  } joiner{shared, workers};
-  for (unsigned i = 0; i < jobs; ++i) workers.emplace_back(Work, std::ref(shared), std::cref(render));
-
-  std::size_t in_flight = 0;
-  std::uint64_t next = 0;  // index of the next figure to finish; 0 until the first is taken
-  bool more = true;
-  for (;;) {
-    while (more && in_flight < window) {
-      SetFigure figure;
-      more = cursor.Next(figure);
-      if (!more) break;
-      if (next == 0) next = figure.index;
-      {
-        std::lock_guard lock(shared.mutex);
-        shared.queue.push_back(std::move(figure));
-      }
-      shared.work_ready.notify_one();
-      ++in_flight;
-    }
-    if (in_flight == 0) return;
-    std::pair<SetFigure, FigureOutcome> result;
-    {
-      std::unique_lock lock(shared.mutex);
-      shared.work_done.wait(lock, [&] { return shared.done.contains(next); });
-      auto node = shared.done.extract(next);
-      result = std::move(node.mapped());
-    }
-    --in_flight;
-    ++next;
-    finish(result.first, result.second);
-  }
+  Runner runner(std::move(cursor), kFiguresInFlightPerJob * jobs, render, finish);
+  {
+    // The calling thread is one of the `jobs` drawing threads.
+    std::vector<std::jthread> helpers;
+    for (unsigned i = 1; i < jobs; ++i) helpers.emplace_back([&runner] { runner.Work(); });
+    runner.Work();
+  }  // joins the helpers
+  if (runner.Error()) std::rethrow_exception(runner.Error());
 }
 
 }  // namespace gratings

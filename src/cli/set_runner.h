@@ -1,20 +1,25 @@
-// RunSet: draws the figures of a stimulus set on worker threads and hands each one's outcome
-// back in figure order.
+// RunSet: draws the figures of a stimulus set on `jobs` threads and hands each one's outcome
+// on in figure order.
 //
-// `render` runs on `jobs` worker threads (at least one), once per figure; it must not touch
-// shared state. `finish` runs on the calling thread, once per figure, in increasing index
+// `render` runs on `jobs` threads (at least one; the calling thread is one of them), once per
+// figure; it must not touch shared state. `finish` runs once per figure, in increasing index
 // order, as soon as the figure and all before it are done, so results are reported (and rows
-// written) while the set is still being drawn.
+// written) while the set is still being drawn. It runs on whichever of the threads completed
+// the figure that let it run, never on two threads at once, and each call happens before the
+// next one and before RunSet returns, so `finish` may keep its own state without a lock.
 //
-// Memory stays bounded whatever the set's size: figures are taken from the cursor only while
-// fewer than 2 x jobs are in flight (queued, being drawn, or done but waiting for an earlier
-// one), so that many figures and outcomes exist at any time.
+// Memory stays bounded whatever the set's size: a figure is taken from the cursor only while
+// fewer than kFiguresInFlightPerJob x jobs figures are in flight (being drawn, or done but
+// waiting for an earlier one). At most `jobs` of them hold a picture; the others are outcomes
+// of a few short strings, and the slack lets the threads run on past a figure that is slow.
 //
 // An exception from `render` becomes the outcome's error; an exception from `finish` stops the
-// set: the workers finish the figure they hold, are joined, and the exception is rethrown.
+// set: no more figures are taken, the threads finish the figure they hold and are joined, and
+// the exception is rethrown on the calling thread.
 #ifndef GRATINGS_CLI_SET_RUNNER_H_
 #define GRATINGS_CLI_SET_RUNNER_H_
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -30,6 +35,8 @@ struct FigureOutcome {
   std::string sha256;  // of the bytes written, when a manifest is kept; empty when none were
   bool Ok() const { return !draw_error && !write_error; }
 };
+
+inline constexpr std::size_t kFiguresInFlightPerJob = 16;
 
 using RenderSetFigure = std::function<FigureOutcome(const SetFigure&)>;
 using FinishSetFigure = std::function<void(const SetFigure&, const FigureOutcome&)>;

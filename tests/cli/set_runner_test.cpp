@@ -59,7 +59,7 @@ TEST(SetRunnerTest, OutcomesComeInFigureOrderWhileAnEarlyFigureIsSlow) {
   }
 }
 
-TEST(SetRunnerTest, AtMostTwiceTheJobsAreInFlight) {
+TEST(SetRunnerTest, AtMostABoundedNumberOfFiguresAreInFlight) {
   for (unsigned jobs : {1u, 3u}) {
     SCOPED_TRACE(jobs);
     const FigureSet set = RadiusSet("1:300:1");
@@ -78,8 +78,29 @@ TEST(SetRunnerTest, AtMostTwiceTheJobsAreInFlight) {
           ++finished;
         });
     EXPECT_EQ(finished, 300u);
-    EXPECT_LE(most_ahead, 2 * jobs);
+    EXPECT_LE(most_ahead, kFiguresInFlightPerJob * jobs);
   }
+}
+
+// finish may run on any of the threads, but never on two at once and always in order, so it
+// can keep state without a lock.
+TEST(SetRunnerTest, FinishRunsOnOneThreadAtATimeInOrder) {
+  const FigureSet set = RadiusSet("1:2000:1");
+  std::atomic<bool> inside{false};
+  bool overlapped = false;
+  std::uint64_t expected = 1;
+  bool in_order = true;
+  RunSet(
+      set.Walk(), 4, [](const SetFigure&) { return FigureOutcome{}; },
+      [&](const SetFigure& f, const FigureOutcome&) {
+        if (inside.exchange(true)) overlapped = true;
+        in_order = in_order && f.index == expected;
+        ++expected;
+        inside = false;
+      });
+  EXPECT_FALSE(overlapped);
+  EXPECT_TRUE(in_order);
+  EXPECT_EQ(expected, 2001u);
 }
 
 TEST(SetRunnerTest, ARenderExceptionIsThatFiguresErrorAndTheSetGoesOn) {
@@ -110,7 +131,7 @@ TEST(SetRunnerTest, AFinishExceptionStopsTheSetAndJoinsTheWorkers) {
                      if (f.index == 10) throw std::runtime_error("manifest full");
                    }),
                std::runtime_error);
-  EXPECT_LE(rendered.load(), 10 + 4);
+  EXPECT_LE(rendered.load(), 10 + 2 * kFiguresInFlightPerJob);
 }
 
 }  // namespace
