@@ -21,16 +21,20 @@ now() { date +%s.%N; }
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 # "wall cpu" seconds of one run of a function below (cpu: user + system of every process).
-timed() { /usr/bin/time -f '%e %U %S' bash -c "$*" 2>&1 >/dev/null | tail -n 1 | awk '{ printf "%.3f %.3f\n", $1, $2 + $3 }'; }
+# Bash's own timer, to the millisecond (GNU time gives hundredths).
+timed() {
+  local TIMEFORMAT='%3R %3U %3S'
+  { time bash -c "$*" >/dev/null 2>&1; } 2>&1 | tail -n 1 | awk '{ printf "%.3f %.3f\n", $1, $2 + $3 }'
+}
 # Maximum resident set size, in kB, of one run of the command given.
 peak_kb() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1; }
 
+# Each run starts from an empty folder, emptied before the clock starts.
 singles() {
-  rm -rf singles && mkdir singles
   for r in $(seq 1 200); do "$render" --radius "$r" -o "singles/$r.bmp"; done
 }
-one_set() { rm -rf set && "$render" --radius 1:200:1 -o 'set/{index}.bmp' "$@"; }
-jobs_set() { rm -rf jobs && "$render" --radius 1:400:1 -o 'jobs/{index}.bmp' --jobs "$1"; }
+one_set() { "$render" --radius 1:200:1 -o 'set/{index}.bmp' "$@"; }
+jobs_set() { "$render" --radius 1:400:1 -o 'jobs/{index}.bmp' --jobs "$1"; }
 export render
 export -f singles one_set jobs_set
 # Medians of the wall and cpu columns of lines "wall cpu".
@@ -40,6 +44,7 @@ echo "gratings-render set benchmark: $rounds rounds, medians; folder $base; $(np
 
 s=(); t=()
 for _ in $(seq "$rounds"); do
+  rm -rf singles set && mkdir singles
   s+=("$(timed singles)")
   t+=("$(timed one_set)")
 done
@@ -49,7 +54,9 @@ echo "200 figures: 200 processes ${s_med}s (cpu ${s_cpu}s), one set ${t_med}s (c
 
 j1=(); j2=()
 for _ in $(seq "$rounds"); do
+  rm -rf jobs
   j1+=("$(timed jobs_set 1)")
+  rm -rf jobs
   j2+=("$(timed jobs_set 2)")
 done
 read -r j1_med j1_cpu < <(printf '%s\n' "${j1[@]}" | medians)

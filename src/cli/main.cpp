@@ -5,12 +5,24 @@
 #include <string>
 #include <vector>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "cli/render_command.h"
 
 int main(int argc, char* argv[]) {
   // A closed pipe on standard output becomes a write error with its message, not a silent
   // death by signal.
   std::signal(SIGPIPE, SIG_IGN);
+#if defined(__GLIBC__)
+  // Every figure allocates and frees a picture and its file, under 1 MB each. Fixed thresholds
+  // keep that memory in the process between figures: otherwise the allocator's adaptive
+  // thresholds may hand it back to the kernel after each figure and fault it in again for
+  // the next, which can make a set several times slower on some runs and not on others.
+  mallopt(M_MMAP_THRESHOLD, 8 << 20);
+  mallopt(M_TRIM_THRESHOLD, 32 << 20);
+#endif
   // The arguments stay the bytes the shell passed: file names and texts are never decoded.
   const std::vector<std::string> arguments(argv, argv + argc);
   return gratings::RunRenderCommand(arguments, stdout, stderr);

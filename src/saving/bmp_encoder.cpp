@@ -1,7 +1,5 @@
 #include "saving/bmp_encoder.h"
 
-#include <algorithm>
-
 namespace gratings {
 
 namespace {
@@ -19,7 +17,10 @@ void Put32(std::uint8_t* p, std::uint32_t v) {
 
 std::vector<std::uint8_t> EncodeBmp(const Raster& raster) {
   static_assert(Raster::kRowBytes % 4 == 0, "BMP rows would need padding");
-  std::vector<std::uint8_t> out(kBmpFileSize, 0);
+  // The header is built in place; the pixel rows are appended, so no byte is written twice.
+  std::vector<std::uint8_t> out;
+  out.reserve(kBmpFileSize);
+  out.resize(kBmpHeaderSize, 0);
   std::uint8_t* h = out.data();
 
   // File header (BITMAPFILEHEADER).
@@ -41,9 +42,8 @@ std::vector<std::uint8_t> EncodeBmp(const Raster& raster) {
   // biXPelsPerMeter, biYPelsPerMeter, biClrUsed, biClrImportant stay 0.
 
   // Pixel array: bottom row first. The raster already holds blue-green-red bytes.
-  std::uint8_t* dst = out.data() + kBmpHeaderSize;
   for (int y = Raster::kHeight - 1; y >= 0; --y) {
-    dst = std::copy_n(raster.Row(y), Raster::kRowBytes, dst);
+    out.insert(out.end(), raster.Row(y), raster.Row(y) + Raster::kRowBytes);
   }
   return out;
 }
