@@ -43,6 +43,8 @@ BENCHMARK(BM_DisplayConversion)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_CAPTURE(BM_DisplayConversionBy, portable, PixelConversion::kPortable)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_DisplayConversionBy, ssse3, PixelConversion::kSsse3)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_DisplayConversionBy, avx2, PixelConversion::kAvx2)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_DisplayConversionBy, avx512vbmi, PixelConversion::kAvx512Vbmi)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace gratings

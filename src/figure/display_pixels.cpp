@@ -40,6 +40,60 @@ __attribute__((target("ssse3"))) void BgrToXrgbSsse3(const std::uint8_t* bgr, st
   BgrToXrgbPortable(bgr + 3 * i, count - i, out + i);
 }
 
+// Thirty-two pixels per step, eight per 32-byte store: each half of a 256-bit register gets
+// its four triples from a 16-byte load, and the same in-lane shuffle spreads them. The last
+// load of a step reads 4 bytes past it, as above.
+__attribute__((target("avx2"))) inline void EightPixelsAvx2(const std::uint8_t* p,
+                                                             std::uint32_t* out) {
+  const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1,
+                                          0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+  const __m256i opaque = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m256i px = _mm256_loadu2_m128i(reinterpret_cast<const __m128i_u*>(p + 12),
+                                         reinterpret_cast<const __m128i_u*>(p));
+  _mm256_storeu_si256(reinterpret_cast<__m256i_u*>(out),
+                      _mm256_or_si256(_mm256_shuffle_epi8(px, spread), opaque));
+}
+
+__attribute__((target("avx2"))) void BgrToXrgbAvx2(const std::uint8_t* bgr, std::size_t count,
+                                                    std::uint32_t* out) {
+  std::size_t i = 0;
+  for (; i + 34 <= count; i += 32) {
+    const std::uint8_t* p = bgr + 3 * i;
+    EightPixelsAvx2(p, out + i);
+    EightPixelsAvx2(p + 24, out + i + 8);
+    EightPixelsAvx2(p + 48, out + i + 16);
+    EightPixelsAvx2(p + 72, out + i + 24);
+  }
+  BgrToXrgbSsse3(bgr + 3 * i, count - i, out + i);
+}
+
+// Sixteen pixels per 64-byte store: one byte permutation across the whole register takes the
+// 48 bytes of sixteen triples from a 64-byte load, and the top bytes are set. The load reads
+// 16 bytes past the step, so the steps stop while at least six more pixels follow.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void BgrToXrgbAvx512Vbmi(
+    const std::uint8_t* bgr, std::size_t count, std::uint32_t* out) {
+  alignas(64) std::uint8_t index_bytes[64];
+  for (int j = 0; j < 64; ++j) index_bytes[j] = std::uint8_t(j % 4 == 3 ? 0 : 3 * (j / 4) + j % 4);
+  const __m512i index = _mm512_load_si512(index_bytes);
+  const __m512i opaque = _mm512_set1_epi32(static_cast<int>(0xFF000000u));
+  constexpr __mmask64 kColour = 0x7777777777777777ull;  // bytes 0-2 of each word
+  std::size_t i = 0;
+  for (; i + 22 <= count; i += 16) {
+    const __m512i px = _mm512_loadu_si512(bgr + 3 * i);
+    _mm512_storeu_si512(out + i, _mm512_mask_permutexvar_epi8(opaque, kColour, index, px));
+  }
+  BgrToXrgbSsse3(bgr + 3 * i, count - i, out + i);
+}
+
+bool ProcessorHas(const char* feature) {
+  __builtin_cpu_init();
+  if (feature[0] == 'a' && feature[3] == '5') {  // the three AVX-512 parts the path uses
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("avx512vbmi");
+  }
+  return __builtin_cpu_supports("avx2");
+}
+
 bool ProcessorHasSsse3() {
 #ifdef __SSSE3__
   return true;  // the whole build already requires it
@@ -56,13 +110,25 @@ bool Supported(PixelConversion how) {
   switch (how) {
     case PixelConversion::kPortable:
       return true;
-    case PixelConversion::kSsse3:
 #ifdef GRATINGS_SSSE3_PATH
-    {
+    // The wider ways finish their last pixels with the SSSE3 one, which every processor with
+    // AVX2 has.
+    case PixelConversion::kSsse3: {
       static const bool has_ssse3 = ProcessorHasSsse3();
       return has_ssse3;
     }
+    case PixelConversion::kAvx2: {
+      static const bool has_avx2 = ProcessorHas("avx2");
+      return has_avx2;
+    }
+    case PixelConversion::kAvx512Vbmi: {
+      static const bool has_vbmi = ProcessorHas("avx512vbmi");
+      return has_vbmi;
+    }
 #else
+    case PixelConversion::kSsse3:
+    case PixelConversion::kAvx2:
+    case PixelConversion::kAvx512Vbmi:
       return false;
 #endif
   }
@@ -70,17 +136,31 @@ bool Supported(PixelConversion how) {
 }
 
 PixelConversion BestPixelConversion() {
-  static const PixelConversion best =
-      Supported(PixelConversion::kSsse3) ? PixelConversion::kSsse3 : PixelConversion::kPortable;
+  static const PixelConversion best = [] {
+    for (PixelConversion how : {PixelConversion::kAvx512Vbmi, PixelConversion::kAvx2,
+                                PixelConversion::kSsse3}) {
+      if (Supported(how)) return how;
+    }
+    return PixelConversion::kPortable;
+  }();
   return best;
 }
 
 void BgrToXrgb(const std::uint8_t* bgr, std::size_t count, std::uint32_t* out,
                PixelConversion how) {
 #ifdef GRATINGS_SSSE3_PATH
-  if (how == PixelConversion::kSsse3) {
-    BgrToXrgbSsse3(bgr, count, out);
-    return;
+  switch (how) {
+    case PixelConversion::kSsse3:
+      BgrToXrgbSsse3(bgr, count, out);
+      return;
+    case PixelConversion::kAvx2:
+      BgrToXrgbAvx2(bgr, count, out);
+      return;
+    case PixelConversion::kAvx512Vbmi:
+      BgrToXrgbAvx512Vbmi(bgr, count, out);
+      return;
+    case PixelConversion::kPortable:
+      break;
   }
 #endif
   (void)how;

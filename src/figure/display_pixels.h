@@ -4,9 +4,10 @@
 // draw with a plain copy, so the window converts its picture once per redraw and every later
 // repaint only copies.
 //
-// The conversion is a byte shuffle. On x86 processors with SSSE3 it moves sixteen pixels per
-// step with the byte-shuffle instruction; elsewhere a portable loop does one pixel at a time.
-// Every way gives the same words.
+// The conversion is a byte shuffle. On x86 processors it uses the widest byte-shuffle
+// instructions the processor has (SSSE3, AVX2, or the byte permutation of AVX-512 VBMI), chosen
+// when the program runs; elsewhere a portable loop does one pixel at a time. Every way gives the
+// same words.
 #ifndef GRATINGS_FIGURE_DISPLAY_PIXELS_H_
 #define GRATINGS_FIGURE_DISPLAY_PIXELS_H_
 
@@ -17,7 +18,7 @@
 
 namespace gratings {
 
-enum class PixelConversion { kPortable, kSsse3 };
+enum class PixelConversion { kPortable, kSsse3, kAvx2, kAvx512Vbmi };
 
 // Whether this processor (and this build) can run `how`; kPortable always can.
 bool Supported(PixelConversion how);

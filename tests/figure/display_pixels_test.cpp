@@ -16,7 +16,8 @@ namespace {
 
 std::vector<PixelConversion> SupportedWays() {
   std::vector<PixelConversion> ways;
-  for (PixelConversion how : {PixelConversion::kPortable, PixelConversion::kSsse3}) {
+  for (PixelConversion how : {PixelConversion::kPortable, PixelConversion::kSsse3,
+                              PixelConversion::kAvx2, PixelConversion::kAvx512Vbmi}) {
     if (Supported(how)) ways.push_back(how);
   }
   return ways;
@@ -34,7 +35,8 @@ TEST(DisplayPixels, OnePixelKeepsItsChannelsAndTurnsOpaque) {
 TEST(DisplayPixels, EveryWayGivesTheSameWordsForAnyCount) {
   std::mt19937 rng(77);
   for (PixelConversion how : SupportedWays()) {
-    for (std::size_t count : {0, 1, 4, 15, 16, 17, 31, 32, 33, 47, 48, 500, 1003}) {
+    for (std::size_t count : {0, 1, 4, 15, 16, 17, 21, 22, 23, 31, 32, 33, 34, 35, 47, 48, 65,
+                               66, 67, 500, 1003}) {
       SCOPED_TRACE(::testing::Message() << "way " << int(how) << ", " << count << " pixels");
       // Exactly 3 * count bytes, so a read past the end shows under the address sanitizer.
       std::vector<std::uint8_t> bgr(3 * count);
