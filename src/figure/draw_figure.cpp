@@ -44,6 +44,7 @@
 #include <cstring>
 #include <exception>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "figure/extended.h"
@@ -240,15 +241,44 @@ void DrawPlaid(Raster& raster, const TFigureParams& p) {
     }
   }
 
-  // First the surround level everywhere, each distinct row computed once.
   const LevelRows surround_rows(surround_levels, 0, kSide);
+  const LevelRows inset_level_rows(inset_levels, inset_first, inset_last + 1);
+  // The disk (d <= r, that is dx^2 + dy^2 <= r^2, which the surround does not paint) covers
+  // pixels [disk[y].first, disk[y].second) of row y: the inset there, or the background where
+  // the inset loop stopped before painting.
+  std::array<std::pair<int, int>, kSide> disk;
+  const std::int64_t r2 = std::int64_t{r} * r;
+  for (int y = 0; y < kSide; ++y) {
+    const std::int64_t dy = y - kCentre;
+    disk[y] = {0, 0};
+    if (r < 0 || dy * dy > r2) continue;
+    const std::int64_t e = ISqrt(r2 - dy * dy);
+    disk[y].first = static_cast<int>(std::max<std::int64_t>(kCentre - e, 0));
+    disk[y].second = static_cast<int>(std::min<std::int64_t>(kCentre + e, kSide - 1)) + 1;
+  }
+  std::array<std::uint8_t, Raster::kRowBytes> background_row;
+  if (!inset_painted) FillSolid(background_row.data(), 0, kSide, GreyColor(p.Background));
+
+  // When every inset sum is a grey level (the usual figure), each disk row's inset part is
+  // computed straight into the picture.
+  bool inset_grey = inset_painted;
+  for (int y = 0; inset_grey && y < kSide; ++y) {
+    if (disk[y].first < disk[y].second) inset_grey = inset_level_rows.Grey(inset_levels[y]);
+  }
+
+  // First the surround level everywhere, each distinct row computed once.
   PaintRows(raster, surround_levels, AbsPeriod(p.SurroundPeriod), [&](int y, std::uint8_t* row) {
     surround_rows.Fill(row, surround_levels[y]);
   });
-  // Then the disk (d <= r, that is dx^2 + dy^2 <= r^2, which the surround does not paint):
-  // the inset, or the background where the inset loop stopped before painting.
+  // Then the disk.
+  if (inset_grey) {
+    for (int y = 0; y < kSide; ++y) {
+      inset_level_rows.Fill(raster.Row(y), inset_levels[y], disk[y].first, disk[y].second);
+    }
+    if (error) std::rethrow_exception(error);
+    return;
+  }
   const auto same_inset = FirstRowsWithSameLevel(inset_levels);
-  const LevelRows inset_level_rows(inset_levels, inset_first, inset_last + 1);
   std::vector<std::uint8_t> inset_rows;  // inset rows, one per distinct level
   std::array<std::size_t, kSide> inset_row_at;  // by first row of equal level
   inset_row_at.fill(SIZE_MAX);
@@ -257,15 +287,9 @@ void DrawPlaid(Raster& raster, const TFigureParams& p) {
                                         [y = 0](std::int16_t first) mutable { return first == y++; });
     inset_rows.reserve(std::size_t(distinct) * Raster::kRowBytes);
   }
-  std::array<std::uint8_t, Raster::kRowBytes> background_row;
-  if (!inset_painted) FillSolid(background_row.data(), 0, kSide, GreyColor(p.Background));
-  const std::int64_t r2 = std::int64_t{r} * r;
   for (int y = 0; y < kSide; ++y) {
-    const std::int64_t dy = y - kCentre;
-    if (r < 0 || dy * dy > r2) continue;
-    const std::int64_t e = ISqrt(r2 - dy * dy);
-    const int x0 = static_cast<int>(std::max<std::int64_t>(kCentre - e, 0));
-    const int x1 = static_cast<int>(std::min<std::int64_t>(kCentre + e, kSide - 1)) + 1;
+    const auto [x0, x1] = disk[y];
+    if (x0 >= x1) continue;
     std::uint8_t* row = raster.Row(y);
     if (!inset_painted) {
       std::memcpy(row + x0 * 3, background_row.data() + x0 * 3, std::size_t(x1 - x0) * 3);

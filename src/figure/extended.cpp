@@ -6,8 +6,7 @@
 
 namespace gratings {
 
-#if defined(__x86_64__) || defined(__i386__)
-#define GRATINGS_X87 1
+#ifdef GRATINGS_X87
 static_assert(std::numeric_limits<long double>::digits == 64,
               "long double must be the x87 extended format");
 #endif
@@ -30,58 +29,12 @@ std::array<std::uint8_t, 10> ExtendedBytes(Extended value) {
   return bytes;
 }
 
-Extended ExtendedSin(Extended x) {
-#ifdef GRATINGS_X87
-  asm("fsin" : "+t"(x));
-  return x;
-#else
-  return sinl(x);
+#ifndef GRATINGS_X87
+Extended ExtendedSin(Extended x) { return sinl(x); }
+Extended ExtendedSqrt(Extended x) { return sqrtl(x); }
+std::int64_t RoundToEven(Extended x) { return llrintl(x); }
+std::int64_t TruncTowardZero(Extended x) { return static_cast<std::int64_t>(x); }
 #endif
-}
-
-Extended ExtendedSqrt(Extended x) {
-#ifdef GRATINGS_X87
-  asm("fsqrt" : "+t"(x));
-  return x;
-#else
-  return sqrtl(x);
-#endif
-}
-
-std::int64_t RoundToEven(Extended x) {
-#ifdef GRATINGS_X87
-  // fistp rounds by the control word, which X87Scope holds at round-to-nearest-even.
-  std::int64_t result;
-  asm("fistpll %0" : "=m"(result) : "t"(x) : "st");
-  return result;
-#else
-  return llrintl(x);
-#endif
-}
-
-#if defined(GRATINGS_X87) && !defined(__SSE3__)
-namespace {
-// fisttp (SSE3) stores truncated whatever the rounding mode. Without it, the compiler's
-// conversion switches the control word to round toward zero around a fistp and back, and
-// each switch stalls the unit.
-const bool kHasFisttp = [] {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("sse3") != 0;
-}();
-}  // namespace
-#endif
-
-std::int64_t TruncTowardZero(Extended x) {
-#if defined(GRATINGS_X87) && !defined(__SSE3__)
-  if (kHasFisttp) {
-    std::int64_t result;
-    asm("fisttpll %0" : "=m"(result) : "t"(x) : "st");
-    return result;
-  }
-#endif
-  // Where SSE3 is enabled for the whole build the compiler emits fisttp for this itself.
-  return static_cast<std::int64_t>(x);
-}
 
 #ifdef GRATINGS_X87
 X87Scope::X87Scope() {

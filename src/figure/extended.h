@@ -30,6 +30,44 @@ Extended ExtendedSqrt(Extended x);  // x must not be negative
 std::int64_t RoundToEven(Extended x);
 std::int64_t TruncTowardZero(Extended x);
 
+// These are inline: an extended argument is passed through memory, so a call costs more than
+// the instruction it wraps.
+#if defined(__x86_64__) || defined(__i386__)
+#define GRATINGS_X87 1
+
+inline Extended ExtendedSin(Extended x) {
+  asm("fsin" : "+t"(x));
+  return x;
+}
+
+inline Extended ExtendedSqrt(Extended x) {
+  asm("fsqrt" : "+t"(x));
+  return x;
+}
+
+inline std::int64_t RoundToEven(Extended x) {
+  // fistp rounds by the control word, which X87Scope holds at round-to-nearest-even.
+  std::int64_t result;
+  asm("fistpll %0" : "=m"(result) : "t"(x) : "st");
+  return result;
+}
+
+inline std::int64_t TruncTowardZero(Extended x) {
+#if !defined(__SSE3__)
+  // fisttp (SSE3) stores truncated whatever the rounding mode. Without it, the compiler's
+  // conversion switches the control word to round toward zero around a fistp and back, and
+  // each switch stalls the unit.
+  if (__builtin_cpu_supports("sse3")) {
+    std::int64_t result;
+    asm("fisttpll %0" : "=m"(result) : "t"(x) : "st");
+    return result;
+  }
+#endif
+  // Where SSE3 is enabled for the whole build the compiler emits fisttp for this itself.
+  return static_cast<std::int64_t>(x);
+}
+#endif  // x87
+
 class X87Scope {
  public:
   X87Scope();

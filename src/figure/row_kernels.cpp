@@ -2,9 +2,46 @@
 
 namespace gratings {
 
+namespace {
+
+// dst[i] = src[i] + c for bytes [at, at + W) as one vector of W bytes.
+template <int W>
+inline void AddVector(std::uint8_t* dst, const std::uint8_t* src, std::size_t at,
+                      std::uint8_t c) {
+  typedef std::uint8_t Bytes __attribute__((vector_size(W)));
+  Bytes v;
+  std::memcpy(&v, src + at, W);
+  v += c;
+  std::memcpy(dst + at, &v, W);
+}
+
+// dst[i] = src[i] + c for i < n, bytes wrapping; dst and src must not overlap. The widest
+// vector instructions the processor has are chosen when the program runs, and the last part
+// is one more vector overlapping the one before, so a row costs about what storing it costs.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
+#endif
+void AddToBytes(std::uint8_t* dst, const std::uint8_t* src, std::size_t n, std::uint8_t c) {
+  if (n >= 64) {
+    std::size_t i = 0;
+    for (; i + 64 <= n; i += 64) AddVector<64>(dst, src, i, c);
+    if (i < n) AddVector<64>(dst, src, n - 64, c);
+  } else if (n >= 16) {
+    AddVector<16>(dst, src, 0, c);
+    if (n > 32) AddVector<16>(dst, src, 16, c);
+    if (n > 48) AddVector<16>(dst, src, 32, c);
+    AddVector<16>(dst, src, n - 16, c);
+  } else {
+    for (std::size_t i = 0; i < n; ++i) dst[i] = std::uint8_t(src[i] + c);
+  }
+}
+
+}  // namespace
+
 void FillSolid(std::uint8_t* row, int x0, int x1, TColor color) {
   if (x1 <= x0) return;
-  // A 48-byte pattern (16 pixels) stored repeatedly.
+  // Sixteen pixels stored once, then the painted part copied onto what follows it, doubling:
+  // the copies read bytes just written, so the span costs little more than storing it.
   const Rgb c = ColorToRgb(color);
   std::uint8_t pattern[48];
   for (int i = 0; i < 48; i += 3) {
@@ -13,9 +50,11 @@ void FillSolid(std::uint8_t* row, int x0, int x1, TColor color) {
     pattern[i + 2] = c.red;
   }
   std::uint8_t* p = row + x0 * 3;
-  std::size_t left = std::size_t(x1 - x0) * 3;
-  for (; left >= 48; left -= 48, p += 48) std::memcpy(p, pattern, 48);
-  std::memcpy(p, pattern, left);
+  const std::size_t total = std::size_t(x1 - x0) * 3;
+  std::memcpy(p, pattern, std::min<std::size_t>(total, 48));
+  for (std::size_t done = 48; done < total; done *= 2) {
+    std::memcpy(p + done, p, std::min(done, total - done));
+  }
 }
 
 void FillLevelSum(std::uint8_t* row, const std::int32_t* levels, std::int32_t c, int x0, int x1) {
@@ -40,27 +79,27 @@ LevelRows::LevelRows(const LevelArray& levels, int x0, int x1)
   lowest_ = *std::min_element(levels.data() + x0, levels.data() + x1);
   highest_ = *std::max_element(levels.data() + x0, levels.data() + x1);
   if (lowest_ < 0 || highest_ > 255) return;
-  for (int x = x0; x < x1; ++x) {
-    std::memset(&grey_[x * 3], levels[x], 3);
+  // Four bytes per pixel, the fourth overwritten by the next pixel; the last pixel three.
+  for (int x = x0; x < x1 - 1; ++x) {
+    const std::uint32_t word = std::uint32_t(levels[x]) * 0x01010101u;
+    std::memcpy(&grey_[x * 3], &word, 4);
   }
+  std::memset(&grey_[(x1 - 1) * 3], levels[x1 - 1], 3);
 }
 
-void LevelRows::Fill(std::uint8_t* row, std::int32_t c) const {
-  if (x0_ >= x1_) return;
-  if (highest_ <= 255 && lowest_ >= 0 && c >= 0 && std::int64_t{highest_} + c <= 255) {
-    // No byte can carry into the next (c >= 0 and every sum is at most 255): add c to eight
-    // bytes at once.
-    const std::uint64_t add = std::uint64_t(std::uint8_t(c)) * 0x0101010101010101u;
-    int i = x0_ * 3;
-    for (; i + 8 <= x1_ * 3; i += 8) {
-      std::uint64_t w;
-      std::memcpy(&w, &grey_[i], 8);
-      w += add;
-      std::memcpy(row + i, &w, 8);
-    }
-    for (; i < x1_ * 3; ++i) row[i] = std::uint8_t(grey_[i] + c);
+bool LevelRows::Grey(std::int32_t c) const {
+  return highest_ <= 255 && lowest_ >= 0 && c >= 0 && std::int64_t{highest_} + c <= 255;
+}
+
+void LevelRows::Fill(std::uint8_t* row, std::int32_t c) const { Fill(row, c, x0_, x1_); }
+
+void LevelRows::Fill(std::uint8_t* row, std::int32_t c, int from, int to) const {
+  if (from >= to) return;
+  if (Grey(c)) {
+    // Every sum is a grey level: the grey row's bytes plus c, with no carries between them.
+    AddToBytes(row + from * 3, &grey_[from * 3], std::size_t(to - from) * 3, std::uint8_t(c));
   } else {
-    FillLevelSum(row, levels_.data(), c, x0_, x1_);
+    FillLevelSum(row, levels_.data(), c, from, to);
   }
 }
 

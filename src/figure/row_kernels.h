@@ -39,6 +39,11 @@ class LevelRows {
   LevelRows(const LevelArray& levels, int x0, int x1);
 
   void Fill(std::uint8_t* row, std::int32_t c) const;
+  // The same for pixels from .. to-1 only, a part of x0 .. x1-1.
+  void Fill(std::uint8_t* row, std::int32_t c, int from, int to) const;
+  // Whether every sum levels[x] + c is a grey level 0-255: Fill is then a plain vector add,
+  // about as fast as storing the row.
+  bool Grey(std::int32_t c) const;
 
  private:
   const LevelArray& levels_;
