@@ -156,13 +156,29 @@ void PaintVertical(Raster& raster, const LinePlan& plan) {
     }
     runs[need] = {left, right};
   }
-  std::memcpy(raster.Row(0), surround_row.data(), Raster::kRowBytes);
-  RepeatRow(raster, 0, kSide);
-  for (int y = 0; y < kSide; ++y) {
-    const Run run = runs[std::max(kCentre - y, y - (kCentre - 1))];
-    if (run.left <= run.right)
-      std::memcpy(raster.Row(y) + run.left * 3, inset_row.data() + run.left * 3,
-                  std::size_t(run.right - run.left + 1) * 3);
+  // Rows with an inset run are put together from the two rows, every pixel once; the rows
+  // above and below them are copies of the surround row.
+  auto run_of = [&](int y) { return runs[std::max(kCentre - y, y - (kCentre - 1))]; };
+  int top = 0, bottom = kSide;  // rows top .. bottom - 1 have a run (none when top >= bottom)
+  while (top < kSide && run_of(top).left > run_of(top).right) ++top;
+  while (bottom > top && run_of(bottom - 1).left > run_of(bottom - 1).right) --bottom;
+  for (const auto& [from, to] : {std::pair{0, top}, std::pair{std::max(top, bottom), kSide}}) {
+    if (from >= to) continue;
+    std::memcpy(raster.Row(from), surround_row.data(), Raster::kRowBytes);
+    RepeatRow(raster, from, to);
+  }
+  for (int y = top; y < bottom; ++y) {
+    const Run run = run_of(y);
+    std::uint8_t* row = raster.Row(y);
+    if (run.left > run.right) {
+      std::memcpy(row, surround_row.data(), Raster::kRowBytes);
+      continue;
+    }
+    const int end = run.right + 1;
+    std::memcpy(row, surround_row.data(), std::size_t(run.left) * 3);
+    std::memcpy(row + run.left * 3, inset_row.data() + run.left * 3,
+                std::size_t(end - run.left) * 3);
+    std::memcpy(row + end * 3, surround_row.data() + end * 3, std::size_t(kSide - end) * 3);
   }
 }
 
@@ -259,25 +275,39 @@ void DrawPlaid(Raster& raster, const TFigureParams& p) {
   std::array<std::uint8_t, Raster::kRowBytes> background_row;
   if (!inset_painted) FillSolid(background_row.data(), 0, kSide, GreyColor(p.Background));
 
-  // When every inset sum is a grey level (the usual figure), each disk row's inset part is
-  // computed straight into the picture.
-  bool inset_grey = inset_painted;
-  for (int y = 0; inset_grey && y < kSide; ++y) {
-    if (disk[y].first < disk[y].second) inset_grey = inset_level_rows.Grey(inset_levels[y]);
+  // When every sum is a grey level (the usual figure), the rows that cross the disk are painted
+  // straight, every pixel once (the surround on either side of the disk, the inset within),
+  // and the surround rows above and below it as usual.
+  bool grey = inset_painted;
+  int disk_top = kSide, disk_bottom = kSide;  // rows disk_top .. disk_bottom - 1 cross it
+  for (int y = 0; y < kSide; ++y) {
+    if (disk[y].first >= disk[y].second) continue;
+    if (disk_top == kSide) disk_top = y;
+    disk_bottom = y + 1;
+    grey = grey && inset_level_rows.Grey(inset_levels[y]) &&
+           surround_rows.Grey(surround_levels[y]);
   }
-
-  // First the surround level everywhere, each distinct row computed once.
-  PaintRows(raster, surround_levels, AbsPeriod(p.SurroundPeriod), [&](int y, std::uint8_t* row) {
+  const auto paint_surround = [&](int y, std::uint8_t* row) {
     surround_rows.Fill(row, surround_levels[y]);
-  });
-  // Then the disk.
-  if (inset_grey) {
-    for (int y = 0; y < kSide; ++y) {
-      inset_level_rows.Fill(raster.Row(y), inset_levels[y], disk[y].first, disk[y].second);
+  };
+  const std::int64_t surround_period = AbsPeriod(p.SurroundPeriod);
+  if (grey) {
+    PaintRows(raster, surround_levels, surround_period, 0, disk_top, paint_surround);
+    for (int y = disk_top; y < disk_bottom; ++y) {
+      std::uint8_t* row = raster.Row(y);
+      const auto [x0, x1] = disk[y];
+      surround_rows.Fill(row, surround_levels[y], 0, x0);
+      inset_level_rows.Fill(row, inset_levels[y], x0, x1);
+      surround_rows.Fill(row, surround_levels[y], x1, kSide);
     }
+    PaintRows(raster, surround_levels, surround_period, disk_bottom, kSide, paint_surround);
     if (error) std::rethrow_exception(error);
     return;
   }
+
+  // Otherwise first the surround level everywhere, each distinct row computed once, then the
+  // disk.
+  PaintRows(raster, surround_levels, surround_period, paint_surround);
   const auto same_inset = FirstRowsWithSameLevel(inset_levels);
   std::vector<std::uint8_t> inset_rows;  // inset rows, one per distinct level
   std::array<std::size_t, kSide> inset_row_at;  // by first row of equal level

@@ -38,23 +38,30 @@ void AddToBytes(std::uint8_t* dst, const std::uint8_t* src, std::size_t n, std::
 
 }  // namespace
 
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
+#endif
 void FillSolid(std::uint8_t* row, int x0, int x1, TColor color) {
   if (x1 <= x0) return;
-  // Sixteen pixels stored once, then the painted part copied onto what follows it, doubling:
-  // the copies read bytes just written, so the span costs little more than storing it.
+  // 64 pixels (192 bytes, a whole number of vectors) stored as three rotating 32-bit words,
+  // then copied along the span from there.
   const Rgb c = ColorToRgb(color);
-  std::uint8_t pattern[48];
+  const std::uint32_t b = c.blue, g = c.green, r = c.red;
+  const std::uint32_t w0 = b | g << 8 | r << 16 | b << 24;
+  const std::uint32_t w1 = g | r << 8 | b << 16 | g << 24;
+  const std::uint32_t w2 = r | b << 8 | g << 16 | r << 24;
+  std::uint32_t pattern[48];
   for (int i = 0; i < 48; i += 3) {
-    pattern[i] = c.blue;
-    pattern[i + 1] = c.green;
-    pattern[i + 2] = c.red;
+    pattern[i] = w0;
+    pattern[i + 1] = w1;
+    pattern[i + 2] = w2;
   }
   std::uint8_t* p = row + x0 * 3;
-  const std::size_t total = std::size_t(x1 - x0) * 3;
-  std::memcpy(p, pattern, std::min<std::size_t>(total, 48));
-  for (std::size_t done = 48; done < total; done *= 2) {
-    std::memcpy(p + done, p, std::min(done, total - done));
+  std::size_t left = std::size_t(x1 - x0) * 3;
+  for (; left >= sizeof pattern; left -= sizeof pattern, p += sizeof pattern) {
+    std::memcpy(p, pattern, sizeof pattern);
   }
+  std::memcpy(p, pattern, left);
 }
 
 void FillLevelSum(std::uint8_t* row, const std::int32_t* levels, std::int32_t c, int x0, int x1) {
@@ -76,8 +83,11 @@ void FillLevelSum(std::uint8_t* row, const std::int32_t* levels, std::int32_t c,
 LevelRows::LevelRows(const LevelArray& levels, int x0, int x1)
     : levels_(levels), x0_(x0), x1_(x1) {
   if (x0 >= x1) return;
-  lowest_ = *std::min_element(levels.data() + x0, levels.data() + x1);
-  highest_ = *std::max_element(levels.data() + x0, levels.data() + x1);
+  lowest_ = highest_ = levels[x0];
+  for (int x = x0 + 1; x < x1; ++x) {  // one pass without branches
+    lowest_ = std::min(lowest_, levels[x]);
+    highest_ = std::max(highest_, levels[x]);
+  }
   if (lowest_ < 0 || highest_ > 255) return;
   // Four bytes per pixel, the fourth overwritten by the next pixel; the last pixel three.
   for (int x = x0; x < x1 - 1; ++x) {
@@ -85,10 +95,6 @@ LevelRows::LevelRows(const LevelArray& levels, int x0, int x1)
     std::memcpy(&grey_[x * 3], &word, 4);
   }
   std::memset(&grey_[(x1 - 1) * 3], levels[x1 - 1], 3);
-}
-
-bool LevelRows::Grey(std::int32_t c) const {
-  return highest_ <= 255 && lowest_ >= 0 && c >= 0 && std::int64_t{highest_} + c <= 255;
 }
 
 void LevelRows::Fill(std::uint8_t* row, std::int32_t c) const { Fill(row, c, x0_, x1_); }

@@ -43,7 +43,9 @@ class LevelRows {
   void Fill(std::uint8_t* row, std::int32_t c, int from, int to) const;
   // Whether every sum levels[x] + c is a grey level 0-255: Fill is then a plain vector add,
   // about as fast as storing the row.
-  bool Grey(std::int32_t c) const;
+  bool Grey(std::int32_t c) const {
+    return highest_ <= 255 && lowest_ >= 0 && c >= 0 && std::int64_t{highest_} + c <= 255;
+  }
 
  private:
   const LevelArray& levels_;
@@ -66,27 +68,35 @@ std::array<std::int16_t, Raster::kHeight> FirstRowsWithSameLevel(const LevelArra
 // one period above is copied from it: such rows are gathered into blocks of at most one period
 // and copied at once. Rows of equal key must be painted alike. A period outside
 // 1 .. Raster::kHeight - 1 copies nothing.
+// PaintRows(raster, key, period, begin, end, paint) does the same for rows begin .. end-1
+// only, copying only from rows within them.
 template <typename PaintRow>
-void PaintRows(Raster& raster, const LevelArray& key, std::int64_t period, PaintRow paint) {
+void PaintRows(Raster& raster, const LevelArray& key, std::int64_t period, int begin, int end,
+               PaintRow paint) {
   constexpr int kRows = Raster::kHeight;
   const int p = period >= 1 && period < kRows ? int(period) : kRows;
   int run = -1;  // first row of the pending block of copies
-  auto flush = [&](int end) {
-    for (int a = run; a < end; a += p) {
-      const int b = std::min(a + p, end);
+  auto flush = [&](int stop) {
+    for (int a = run; a < stop; a += p) {
+      const int b = std::min(a + p, stop);
       std::memcpy(raster.Row(a), raster.Row(a - p), std::size_t(b - a) * Raster::kRowBytes);
     }
     run = -1;
   };
-  for (int y = 0; y < kRows; ++y) {
-    if (y >= p && key[y] == key[y - p]) {
+  for (int y = begin; y < end; ++y) {
+    if (y - p >= begin && key[y] == key[y - p]) {
       if (run < 0) run = y;
       continue;
     }
     if (run >= 0) flush(y);
     paint(y, raster.Row(y));
   }
-  if (run >= 0) flush(kRows);
+  if (run >= 0) flush(end);
+}
+
+template <typename PaintRow>
+void PaintRows(Raster& raster, const LevelArray& key, std::int64_t period, PaintRow paint) {
+  PaintRows(raster, key, period, 0, Raster::kHeight, paint);
 }
 
 }  // namespace gratings

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <memory>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace gratings {
@@ -82,6 +83,9 @@ TEST(RowKernels, LevelRowsAndFillLevelSumPaintTheSumsOfLevelAndConstant) {
         Row by_rows = Marked();
         LevelRows(levels, s.x0, s.x1).Fill(by_rows.data(), c);
         EXPECT_EQ(by_rows, want);
+        Row by_part = Marked();  // a part of rows made for the whole width
+        LevelRows(levels, 0, Raster::kWidth).Fill(by_part.data(), c, s.x0, s.x1);
+        EXPECT_EQ(by_part, want);
       }
     }
   }
@@ -146,6 +150,17 @@ TEST(RowKernels, PaintRowsEqualsPaintingEveryRow) {
       EXPECT_TRUE(*got == *want);
       if (periodic && period >= 1 && period < Raster::kHeight) {
         EXPECT_EQ(painted, period);  // only the first period was painted, the rest copied
+      }
+      // A band of rows: painted alike, copied only from within it, nothing outside touched.
+      for (const auto& [begin, end] : {std::pair{0, 150}, {150, 351}, {351, 500}, {7, 8}}) {
+        SCOPED_TRACE(::testing::Message() << "rows " << begin << ".." << end);
+        auto band = std::make_unique<Raster>();  // white
+        const auto white = std::make_unique<Raster>();
+        PaintRows(*band, key, period, begin, end, paint);
+        for (int y = 0; y < Raster::kHeight; ++y) {
+          const Raster& source = y >= begin && y < end ? *want : *white;
+          ASSERT_TRUE(std::equal(band->Row(y), band->Row(y) + kRowBytes, source.Row(y))) << y;
+        }
       }
     }
   }
