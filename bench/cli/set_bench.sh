@@ -21,10 +21,11 @@ now() { date +%s.%N; }
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 # "wall cpu" seconds of one run of a function below (cpu: user + system of every process).
-# Bash's own timer, to the millisecond (GNU time gives hundredths).
+# Bash's own timer, to the millisecond (GNU time gives hundredths), around the command itself:
+# no extra shell is started inside the measurement.
 timed() {
   local TIMEFORMAT='%3R %3U %3S'
-  { time bash -c "$*" >/dev/null 2>&1; } 2>&1 | tail -n 1 | awk '{ printf "%.3f %.3f\n", $1, $2 + $3 }'
+  { time "$@" >/dev/null 2>&1; } 2>&1 | tail -n 1 | awk '{ printf "%.3f %.3f\n", $1, $2 + $3 }'
 }
 # Maximum resident set size, in kB, of one run of the command given.
 peak_kb() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1; }
@@ -35,8 +36,6 @@ singles() {
 }
 one_set() { "$render" --radius 1:200:1 -o 'set/{index}.bmp' "$@"; }
 jobs_set() { "$render" --radius 1:400:1 -o 'jobs/{index}.bmp' --jobs "$1"; }
-export render
-export -f singles one_set jobs_set
 # Medians of the wall and cpu columns of lines "wall cpu".
 medians() { local all; all=$(cat); echo "$(cut -d' ' -f1 <<<"$all" | median) $(cut -d' ' -f2 <<<"$all" | median)"; }
 

@@ -214,14 +214,15 @@ struct UndoSlot {
   volatile sig_atomic_t armed = 0;       // `undo` describes something to undo
   volatile sig_atomic_t undone = 0;      // the owner's signal handler has undone it
   Undo undo;
-  std::uint8_t buffer[8192];             // for copying old bytes back from a file
 };
 
 constexpr int kUndoSignals[] = {SIGINT, SIGTERM, SIGHUP};
 constexpr std::ptrdiff_t kUndoSlots = 64;  // saves in progress at once; more wait for a slot
-UndoSlot g_slots[kUndoSlots];
+// Constant-initialized, so that a program that never saves pays nothing for them at start.
+constinit UndoSlot g_slots[kUndoSlots];
+std::uint8_t g_undo_buffers[kUndoSlots][8192];  // for copying old bytes back from a file
 std::counting_semaphore<kUndoSlots> g_free_slots(kUndoSlots);
-std::atomic<int> g_ending{0};  // a signal handler is ending the process
+constinit std::atomic<int> g_ending{0};  // a signal handler is ending the process
 
 // The handlers are installed while at least one save is in progress.
 std::mutex g_handler_mutex;
@@ -239,8 +240,9 @@ void RunUndo(UndoSlot& slot) {
     if (undo.old_bytes != nullptr) {
       PwriteAll(undo.file_fd, undo.old_bytes, undo.old_bytes_size, undo.offset);
     } else if (undo.old_bytes_fd >= 0) {
-      CopyBytes(undo.old_bytes_fd, 0, undo.file_fd, undo.offset, undo.old_bytes_size,
-                slot.buffer, sizeof slot.buffer);
+      std::uint8_t* buffer = g_undo_buffers[&slot - g_slots];
+      CopyBytes(undo.old_bytes_fd, 0, undo.file_fd, undo.offset, undo.old_bytes_size, buffer,
+                sizeof g_undo_buffers[0]);
     }
     fsync(undo.file_fd);
   }
