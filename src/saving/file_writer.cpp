@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <semaphore>
 #include <random>
 #include <set>
@@ -407,14 +408,14 @@ std::string RandomTempName() {
 // removes on SIGINT, SIGTERM and SIGHUP and the destructor removes on any other way out.
 class TempFile {
  public:
-  TempFile(int dir_fd, UndoGuard& guard) : dir_fd_(dir_fd), guard_(guard) {}
+  explicit TempFile(int dir_fd) : dir_fd_(dir_fd) {}
   TempFile(const TempFile&) = delete;
   TempFile& operator=(const TempFile&) = delete;
   ~TempFile() {
     fd_.Reset();
     if (!name_.empty()) {
       unlinkat(dir_fd_, name_.c_str(), 0);
-      guard_.Disarm();
+      guard_->Disarm();
     }
   }
 
@@ -429,7 +430,7 @@ class TempFile {
     for (int attempt = 0; attempt < 100; ++attempt) {
       const std::string name = RandomTempName();
       int error = 0;
-      guard_.Update([&](Undo& undo) {
+      Guard().Update([&](Undo& undo) {
         fd_.Reset(openat(dir_fd_, name.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, mode));
         error = fd_.valid() ? 0 : errno;
         if (fd_.valid()) {
@@ -477,7 +478,7 @@ class TempFile {
       int error = EEXIST;
       for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
         const std::string temp = RandomTempName();
-        guard_.Update([&](Undo& undo) {
+        Guard().Update([&](Undo& undo) {
           error = LinkUnnamed(temp);
           if (error == 0) {
             undo.dir_fd = dir_fd_;
@@ -494,6 +495,13 @@ class TempFile {
   }
 
  private:
+  // The undo guard, made when first needed: an unnamed file vanishes with the process by
+  // itself, so a save that never names its temporary file installs no signal handler.
+  UndoGuard& Guard() {
+    if (!guard_) guard_.emplace();
+    return *guard_;
+  }
+
   int LinkUnnamed(const std::string& name) {
     const std::string proc_path = "/proc/self/fd/" + std::to_string(fd_.get());
     if (linkat(AT_FDCWD, proc_path.c_str(), dir_fd_, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
@@ -507,11 +515,11 @@ class TempFile {
 
   void Forget() {
     name_.clear();
-    guard_.Disarm();
+    if (guard_) guard_->Disarm();
   }
 
   int dir_fd_;
-  UndoGuard& guard_;
+  std::optional<UndoGuard> guard_;  // only once there is a name to remove
   UniqueFd fd_;
   std::string name_;
 };
@@ -712,8 +720,7 @@ void WriteRegularInPlace(int fd, int read_fd, off_t offset, bool cut,
 // group, mode and extended attributes. Gives false, with nothing changed, when it cannot.
 bool ReplaceByRename(int dir_fd, const std::string& name, int fd, const struct stat& target,
                      std::span<const std::uint8_t> bytes, const WriteFileTestHooks& hooks) {
-  UndoGuard guard;
-  TempFile temp(dir_fd, guard);
+  TempFile temp(dir_fd);
   if (temp.Create(0600, hooks.named_temporary) != 0) return false;  // e.g. a read-only folder
 
   struct stat made;
@@ -750,8 +757,7 @@ bool ReplaceByRename(int dir_fd, const std::string& name, int fd, const struct s
 // made meanwhile).
 bool CreateNew(const std::string& path, int dir_fd, const std::string& name,
                std::span<const std::uint8_t> bytes, const WriteFileTestHooks& hooks) {
-  UndoGuard guard;
-  TempFile temp(dir_fd, guard);
+  TempFile temp(dir_fd);
   if (temp.Create(0666, hooks.named_temporary) != 0) throw EFCreateError(path);
   if (ReserveBeyondEnd(temp.fd(), 0, static_cast<off_t>(bytes.size())) != 0) throw EWriteError();
   if (WriteAll(temp.fd(), bytes, hooks.write) != 0 || fsync(temp.fd()) != 0) throw EWriteError();
