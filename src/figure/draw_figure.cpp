@@ -262,31 +262,27 @@ void DrawPlaid(Raster& raster, const TFigureParams& p) {
   // The disk (d <= r, that is dx^2 + dy^2 <= r^2, which the surround does not paint) covers
   // pixels [disk[y].first, disk[y].second) of row y: the inset there, or the background where
   // the inset loop stopped before painting.
-  std::array<std::pair<int, int>, kSide> disk;
+  // Rows disk_top .. disk_bottom - 1 cross it (none when r < 0): those with dy^2 <= r^2.
+  std::array<std::pair<int, int>, kSide> disk{};
   const std::int64_t r2 = std::int64_t{r} * r;
-  for (int y = 0; y < kSide; ++y) {
-    const std::int64_t dy = y - kCentre;
-    disk[y] = {0, 0};
-    if (r < 0 || dy * dy > r2) continue;
-    const std::int64_t e = ISqrt(r2 - dy * dy);
-    disk[y].first = static_cast<int>(std::max<std::int64_t>(kCentre - e, 0));
-    disk[y].second = static_cast<int>(std::min<std::int64_t>(kCentre + e, kSide - 1)) + 1;
-  }
-  std::array<std::uint8_t, Raster::kRowBytes> background_row;
-  if (!inset_painted) FillSolid(background_row.data(), 0, kSide, GreyColor(p.Background));
-
+  const int disk_top = r < 0 ? kSide : int(std::max<std::int64_t>(kCentre - std::int64_t{r}, 0));
+  const int disk_bottom =
+      r < 0 ? kSide : int(std::min<std::int64_t>(kCentre + std::int64_t{r}, kSide - 1)) + 1;
   // When every sum is a grey level (the usual figure), the rows that cross the disk are painted
   // straight, every pixel once (the surround on either side of the disk, the inset within),
   // and the surround rows above and below it as usual.
   bool grey = inset_painted;
-  int disk_top = kSide, disk_bottom = kSide;  // rows disk_top .. disk_bottom - 1 cross it
-  for (int y = 0; y < kSide; ++y) {
-    if (disk[y].first >= disk[y].second) continue;
-    if (disk_top == kSide) disk_top = y;
-    disk_bottom = y + 1;
+  for (int y = disk_top; y < disk_bottom; ++y) {
+    const std::int64_t dy = y - kCentre;
+    const std::int64_t e = ISqrt(r2 - dy * dy);
+    disk[y].first = static_cast<int>(std::max<std::int64_t>(kCentre - e, 0));
+    disk[y].second = static_cast<int>(std::min<std::int64_t>(kCentre + e, kSide - 1)) + 1;
     grey = grey && inset_level_rows.Grey(inset_levels[y]) &&
            surround_rows.Grey(surround_levels[y]);
   }
+  std::array<std::uint8_t, Raster::kRowBytes> background_row;
+  if (!inset_painted) FillSolid(background_row.data(), 0, kSide, GreyColor(p.Background));
+
   const auto paint_surround = [&](int y, std::uint8_t* row) {
     surround_rows.Fill(row, surround_levels[y]);
   };
