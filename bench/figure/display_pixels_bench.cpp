@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include "figure/display_pixels.h"
@@ -40,6 +41,21 @@ void BM_DisplayConversion(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_DisplayConversion)->Unit(benchmark::kMicrosecond);
+
+// The floor under any conversion: copying a finished display buffer (1,000,000 bytes) into
+// another, with no shuffling at all. The conversion writes as much and reads three quarters
+// of it, so it cannot be much faster than this.
+void BM_DisplayBufferCopy(benchmark::State& state) {
+  auto from = std::make_unique<std::uint32_t[]>(kDisplayPixels);
+  auto to = std::make_unique<std::uint32_t[]>(kDisplayPixels);
+  std::memset(from.get(), 0x80, kDisplayPixels * sizeof(std::uint32_t));
+  for (auto _ : state) {
+    std::memcpy(to.get(), from.get(), kDisplayPixels * sizeof(std::uint32_t));
+    benchmark::DoNotOptimize(to.get());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_DisplayBufferCopy)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_CAPTURE(BM_DisplayConversionBy, portable, PixelConversion::kPortable)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_DisplayConversionBy, ssse3, PixelConversion::kSsse3)->Unit(benchmark::kMicrosecond);
