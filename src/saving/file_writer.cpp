@@ -210,10 +210,10 @@ struct Undo {
 // signals blocked, and only that thread's signal handler undoes it, so the undo never races
 // the save it undoes.
 struct UndoSlot {
-  std::atomic<pid_t> owner{0};           // the thread saving, 0 when the slot is free
-  volatile sig_atomic_t changing = 0;    // the owner is changing `undo` (signals blocked)
-  volatile sig_atomic_t armed = 0;       // `undo` describes something to undo
-  volatile sig_atomic_t undone = 0;      // the owner's signal handler has undone it
+  std::atomic<pid_t> owner{0};     // the thread saving, 0 when the slot is free
+  std::atomic<int> changing{0};    // the owner is changing `undo` (signals blocked)
+  std::atomic<int> armed{0};       // `undo` describes something to undo
+  std::atomic<int> undone{0};      // the owner's signal handler has undone it
   Undo undo;
 };
 
@@ -231,7 +231,7 @@ int g_handler_users = 0;
 bool g_handler_installed[std::size(kUndoSignals)] = {};
 struct sigaction g_previous_action[std::size(kUndoSignals)] {};
 
-static_assert(std::atomic<pid_t>::is_always_lock_free);
+static_assert(std::atomic<pid_t>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
 
 void RunUndo(UndoSlot& slot) {
   const Undo& undo = slot.undo;
@@ -278,7 +278,13 @@ void UndoAndDie(int sig) {
   }
   for (int waited = 0; waited < 5000; ++waited) {
     bool wait = false;
-    for (const UndoSlot& slot : g_slots) wait = wait || MustWaitFor(slot, self);
+    for (const UndoSlot& slot : g_slots) {
+      if (!MustWaitFor(slot, self)) continue;
+      wait = true;
+      // Again, for a save that took its slot after the first round (a thread that has the
+      // signal pending or is already in its handler is not affected).
+      syscall(SYS_tgkill, getpid(), slot.owner.load(), sig);
+    }
     if (!wait) break;
     const timespec millisecond{0, 1000000};
     nanosleep(&millisecond, nullptr);
@@ -345,6 +351,15 @@ class UndoGuard {
   void Update(Change change) {
     const HoldUndoSignals hold;
     slot_->changing = 1;
+    if (g_ending.load() != 0) {
+      // A signal handler is ending the process and may already have looked at this slot:
+      // change nothing more, undo what is described already (the signal cannot reach this
+      // thread's handler while it waits here), and wait for the end.
+      if (slot_->armed) RunUndo(*slot_);
+      slot_->undone = 1;
+      slot_->changing = 0;
+      for (;;) pause();
+    }
     change(slot_->undo);
     slot_->armed = 1;
     slot_->changing = 0;
