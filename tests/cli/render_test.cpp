@@ -2,9 +2,7 @@
 // its one error line and the file it writes (or does not write) against the figure drawn here
 // in the test's own process.
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -27,9 +25,8 @@
 #include "saving/png_encoder.h"
 #include "support/bmp_file.h"
 #include "support/drawn.h"
+#include "support/run_program.h"
 #include "support/test_files.h"
-
-extern char** environ;
 
 namespace gratings {
 namespace {
@@ -37,12 +34,6 @@ namespace {
 std::span<const std::uint8_t> Bytes(const std::string& s) {
   return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
 }
-
-struct RunResult {
-  int status = -1;  // exit status, or -1 when the program did not exit normally
-  std::string out;
-  std::string err;
-};
 
 // The picture file of the figure as the window draws it once on a new picture.
 std::string FileOf(const TFigureParams& params) {
@@ -56,39 +47,10 @@ class RenderTest : public testing::Test {
   // Runs gratings-render with `args`; its standard output and error go to files (standard
   // output to `stdout_path` when one is given, e.g. /dev/full).
   RunResult Render(const std::vector<std::string>& args, const std::string& stdout_path = "") {
-    std::vector<std::string> all = {GRATINGS_RENDER_BINARY};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    const std::string out_path = stdout_path.empty() ? Path(".stdout") : stdout_path;
-    const std::string err_path = Path(".stderr");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(),
-                                     stdout_path.empty() ? O_WRONLY | O_CREAT | O_TRUNC : O_WRONLY,
-                                     0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    pid_t pid;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    RunResult run;
-    if (spawned != 0) {
-      ADD_FAILURE() << "cannot run " << argv[0];
-      return run;
-    }
-    int wstatus = 0;
-    waitpid(pid, &wstatus, 0);
-    if (WIFEXITED(wstatus)) run.status = WEXITSTATUS(wstatus);
-    if (stdout_path.empty()) {
-      run.out = ReadWholeFile(out_path).value_or("");
-      unlink(out_path.c_str());
-    }
-    run.err = ReadWholeFile(err_path).value_or("");
-    unlink(err_path.c_str());
-    return run;
+    std::vector<std::string> argv = {GRATINGS_RENDER_BINARY};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunProgram(std::move(argv),
+                      {.scratch = folder_.Path() + "/", .stdout_file = stdout_path});
   }
 
   bool Exists(const std::string& name) const {

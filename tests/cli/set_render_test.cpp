@@ -2,9 +2,7 @@
 // status, its error lines, the files it writes and its manifest. Every file of a set must be
 // byte for byte the file a single-figure run with the same texts writes.
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -22,23 +20,11 @@
 
 #include "runtime/error_box_text.h"
 #include "runtime/errors.h"
-
-extern char** environ;
+#include "support/run_program.h"
+#include "support/test_files.h"
 
 namespace gratings {
 namespace {
-
-std::optional<std::string> ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-struct RunResult {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
 
 class SetRenderTest : public testing::Test {
  protected:
@@ -52,40 +38,10 @@ class SetRenderTest : public testing::Test {
 
   // Runs gratings-render in the test's folder with `args`, `input` on its standard input.
   RunResult Render(const std::vector<std::string>& args, const std::string& input = "") {
-    std::vector<std::string> all = {GRATINGS_RENDER_BINARY};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const std::string in_path = dir_ + "/../" + Leaf() + ".stdin";
-    const std::string out_path = dir_ + "/../" + Leaf() + ".stdout";
-    const std::string err_path = dir_ + "/../" + Leaf() + ".stderr";
-    std::ofstream(in_path, std::ios::binary) << input;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, dir_.c_str());
-    posix_spawn_file_actions_addopen(&actions, 0, in_path.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    pid_t pid;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    RunResult run;
-    if (spawned != 0) {
-      ADD_FAILURE() << "cannot run " << argv[0];
-      return run;
-    }
-    int wstatus = 0;
-    waitpid(pid, &wstatus, 0);
-    if (WIFEXITED(wstatus)) run.status = WEXITSTATUS(wstatus);
-    run.out = ReadFile(out_path).value_or("");
-    run.err = ReadFile(err_path).value_or("");
-    unlink(in_path.c_str());
-    unlink(out_path.c_str());
-    unlink(err_path.c_str());
-    return run;
+    std::vector<std::string> argv = {GRATINGS_RENDER_BINARY};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunProgram(std::move(argv),
+                      {.scratch = dir_ + "/../" + Leaf(), .input = input, .folder = dir_});
   }
 
   // The file a single-figure run writes for `args`, made in a folder of its own.
@@ -94,7 +50,7 @@ class SetRenderTest : public testing::Test {
     args.insert(args.end(), {"--format", ext, "-o", name});
     const RunResult run = Render(args);
     EXPECT_TRUE(run.status == 0 || run.status == 1) << run.err;
-    std::string bytes = ReadFile(name).value_or("<none>");
+    std::string bytes = ReadWholeFile(name).value_or("<none>");
     unlink(name.c_str());
     return bytes;
   }
@@ -155,7 +111,7 @@ TEST_F(SetRenderTest, EveryFileOfASetIsTheFileOfASingleRun) {
         for (const std::string low : {"0", "-5"}) {
           const std::string name = ext + "/" + pattern + "/r" + radius + "_" + low + "." + ext;
           SCOPED_TRACE(name);
-          const std::optional<std::string> file = ReadFile(Path(name));
+          const std::optional<std::string> file = ReadWholeFile(Path(name));
           ASSERT_TRUE(file.has_value());
           EXPECT_EQ(*file, Single({"--pattern", pattern, "--radius", radius, "--inset-low", low},
                                   ext));
@@ -176,7 +132,7 @@ TEST_F(SetRenderTest, ASetTakesItsOtherTextsFromAPngWithFrom) {
   EXPECT_EQ(run.status, 0) << run.err;
   for (const std::string radius : {"10", "20"}) {
     SCOPED_TRACE(radius);
-    EXPECT_EQ(ReadFile(Path("out/$07-" + radius + ".png")).value_or("<none>"),
+    EXPECT_EQ(ReadWholeFile(Path("out/$07-" + radius + ".png")).value_or("<none>"),
               Single({"--pattern", "plaid", "--inset-low", "$07", "--radius", radius}, "png"));
   }
 }
@@ -254,9 +210,9 @@ TEST_F(SetRenderTest, ParameterFileRowsTakeAbsentColumnsFromTheCommandLine) {
   };
   for (const auto& f : figures) {
     SCOPED_TRACE(f.file);
-    EXPECT_EQ(ReadFile(Path(f.file)).value_or("<none>"), Single(f.args));
+    EXPECT_EQ(ReadWholeFile(Path(f.file)).value_or("<none>"), Single(f.args));
   }
-  const auto rows = CsvRows(ReadFile(Path("m.csv")).value_or(""));
+  const auto rows = CsvRows(ReadWholeFile(Path("m.csv")).value_or(""));
   ASSERT_EQ(rows.size(), 5u);
   EXPECT_EQ(rows[3], (std::vector<std::string>{"3", "horizontal", "0", "255", "0", "255", "8",
                                                "32", "$40", "255", "out/3-horizontal-$40-8.bmp",
@@ -266,7 +222,7 @@ TEST_F(SetRenderTest, ParameterFileRowsTakeAbsentColumnsFromTheCommandLine) {
   const RunResult piped = Render({"--params", "-", "-o", "in/{index}.bmp"},
                                  "radius,pattern\n50,plaid\n");
   EXPECT_EQ(piped.status, 0) << piped.err;
-  EXPECT_EQ(ReadFile(Path("in/1.bmp")).value_or("<none>"),
+  EXPECT_EQ(ReadWholeFile(Path("in/1.bmp")).value_or("<none>"),
             Single({"--pattern", "plaid", "--radius", "50"}));
 }
 
@@ -293,7 +249,7 @@ TEST_F(SetRenderTest, ManifestRowsDescribeTheFilesWritten) {
                                 "-o", "f{index}.png", "--format", "png", "--manifest",
                                 "m.csv"});
   EXPECT_EQ(run.status, 0);
-  const auto rows = CsvRows(ReadFile(Path("m.csv")).value_or(""));
+  const auto rows = CsvRows(ReadWholeFile(Path("m.csv")).value_or(""));
   ASSERT_EQ(rows.size(), 5u);
   EXPECT_EQ(rows[0], (std::vector<std::string>{"index", "pattern", "inset-low", "inset-high",
                                                "surround-low", "surround-high", "inset-period",
@@ -324,18 +280,18 @@ TEST_F(SetRenderTest, AFailingFigureIsReportedAndTheSetGoesOn) {
     const RunResult run = Render(args);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, Line("figure 2: " + zero_divide));
-    EXPECT_EQ(ReadFile(Path("p4.bmp")).value_or("<none>"), Single({"--inset-period", "4"}));
-    EXPECT_EQ(ReadFile(Path("p8.bmp")).value_or("<none>"), Single({"--inset-period", "8"}));
-    const auto rows = CsvRows(ReadFile(Path("m.csv")).value_or(""));
+    EXPECT_EQ(ReadWholeFile(Path("p4.bmp")).value_or("<none>"), Single({"--inset-period", "4"}));
+    EXPECT_EQ(ReadWholeFile(Path("p8.bmp")).value_or("<none>"), Single({"--inset-period", "8"}));
+    const auto rows = CsvRows(ReadWholeFile(Path("m.csv")).value_or(""));
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[2][11], zero_divide);
     EXPECT_EQ(rows[3][11], "ok");
     if (keep) {
-      EXPECT_EQ(ReadFile(Path("p0.bmp")).value_or("<none>"),
+      EXPECT_EQ(ReadWholeFile(Path("p0.bmp")).value_or("<none>"),
                 Single({"--inset-period", "0", "--keep-partial"}));
       EXPECT_EQ(rows[2][12], Sha256Of(Path("p0.bmp")));
     } else {
-      EXPECT_FALSE(ReadFile(Path("p0.bmp")));
+      EXPECT_FALSE(ReadWholeFile(Path("p0.bmp")));
       EXPECT_EQ(rows[2][12], "");
     }
     ASSERT_EQ(std::system(("rm -rf '" + dir_ + "'/*").c_str()), 0);
