@@ -85,15 +85,6 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void BgrToXrgbAvx512Vbmi(
   BgrToXrgbSsse3(bgr + 3 * i, count - i, out + i);
 }
 
-bool ProcessorHas(const char* feature) {
-  __builtin_cpu_init();
-  if (feature[0] == 'a' && feature[3] == '5') {  // the three AVX-512 parts the path uses
-    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-           __builtin_cpu_supports("avx512vbmi");
-  }
-  return __builtin_cpu_supports("avx2");
-}
-
 bool ProcessorHasSsse3() {
 #ifdef __SSSE3__
   return true;  // the whole build already requires it
@@ -118,11 +109,14 @@ bool Supported(PixelConversion how) {
       return has_ssse3;
     }
     case PixelConversion::kAvx2: {
-      static const bool has_avx2 = ProcessorHas("avx2");
+      static const bool has_avx2 = __builtin_cpu_supports("avx2") != 0;
       return has_avx2;
     }
     case PixelConversion::kAvx512Vbmi: {
-      static const bool has_vbmi = ProcessorHas("avx512vbmi");
+      // The three AVX-512 parts the way uses.
+      static const bool has_vbmi = __builtin_cpu_supports("avx512f") &&
+                                   __builtin_cpu_supports("avx512bw") &&
+                                   __builtin_cpu_supports("avx512vbmi");
       return has_vbmi;
     }
 #else

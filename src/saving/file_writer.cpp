@@ -88,10 +88,12 @@ int WriteAll(int fd, std::span<const std::uint8_t> bytes, const WriteFunction& w
 bool CopyBytes(int from, off_t from_offset, int to, off_t to_offset, std::size_t size,
                std::uint8_t* buffer, std::size_t buffer_size);
 
-// pwrite(2) of all of `size` bytes; safe to call from a signal handler.
-bool PwriteAll(int fd, const std::uint8_t* data, std::size_t size, off_t offset) {
+// Repeats pread(2) or pwrite(2) until all of `size` bytes at `offset` are done; false when a
+// call fails or the file gives fewer. Safe to call from a signal handler.
+template <typename Byte, typename Call>
+bool AllAt(Call call, int fd, Byte* data, std::size_t size, off_t offset) {
   while (size > 0) {
-    const ssize_t n = pwrite(fd, data, size, offset);
+    const ssize_t n = call(fd, data, size, offset);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     data += n;
@@ -101,17 +103,12 @@ bool PwriteAll(int fd, const std::uint8_t* data, std::size_t size, off_t offset)
   return true;
 }
 
-// Reads `size` bytes from `offset`; false when the file gives fewer.
+bool PwriteAll(int fd, const std::uint8_t* data, std::size_t size, off_t offset) {
+  return AllAt(pwrite, fd, data, size, offset);
+}
+
 bool PreadAll(int fd, std::uint8_t* data, std::size_t size, off_t offset) {
-  while (size > 0) {
-    const ssize_t n = pread(fd, data, size, offset);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-    offset += n;
-  }
-  return true;
+  return AllAt(pread, fd, data, size, offset);
 }
 
 bool CopyBytes(int from, off_t from_offset, int to, off_t to_offset, std::size_t size,
