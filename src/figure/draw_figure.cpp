@@ -162,7 +162,7 @@ void PaintVertical(Raster& raster, const LinePlan& plan) {
   int top = 0, bottom = kSide;  // rows top .. bottom - 1 have a run (none when top >= bottom)
   while (top < kSide && run_of(top).left > run_of(top).right) ++top;
   while (bottom > top && run_of(bottom - 1).left > run_of(bottom - 1).right) --bottom;
-  for (const auto& [from, to] : {std::pair{0, top}, std::pair{std::max(top, bottom), kSide}}) {
+  for (const auto& [from, to] : {std::pair{0, top}, std::pair{bottom, kSide}}) {
     if (from >= to) continue;
     std::memcpy(raster.Row(from), surround_row.data(), Raster::kRowBytes);
     RepeatRow(raster, from, to);
