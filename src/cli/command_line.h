@@ -17,18 +17,13 @@
 
 #include <cstddef>
 #include <span>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace gratings {
+#include "runtime/errors.h"  // UsageError
 
-// A command line that cannot be used as given; the message says why (raw bytes as given).
-class UsageError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+namespace gratings {
 
 struct OptionDef {
   std::string_view long_name;    // without the dashes; empty for a short-only option

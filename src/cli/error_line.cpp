@@ -36,6 +36,19 @@ std::size_t Utf8SequenceLength(std::string_view text, std::size_t i) {
   return length;
 }
 
+// True for the characters that reorder the text around them on a terminal that lays out
+// bidirectional text: the embeddings and overrides U+202A to U+202E, the isolates U+2066 to
+// U+2069, and the marks U+200E, U+200F and U+061C. A file name holding U+202E could otherwise
+// show a line whose words stand in another order than its bytes.
+bool IsBidiControl(std::string_view sequence) {
+  if (sequence.size() == 2) return sequence == "\xd8\x9c";  // U+061C
+  if (sequence.size() != 3 || sequence[0] != '\xe2') return false;
+  const auto second = static_cast<std::uint8_t>(sequence[1]);
+  const auto third = static_cast<std::uint8_t>(sequence[2]);
+  if (second == 0x80) return third == 0x8E || third == 0x8F || (third >= 0xAA && third <= 0xAE);
+  return second == 0x81 && third >= 0xA6 && third <= 0xA9;
+}
+
 void AppendHexEscape(std::string& out, std::uint8_t byte) {
   static constexpr char kHex[] = "0123456789abcdef";
   out += "\\x";
@@ -71,11 +84,14 @@ std::string EscapeForLine(std::string_view text) {
     if (length == 0) {
       AppendHexEscape(out, c);
       ++i;
-    } else if (c == 0xC2 && static_cast<std::uint8_t>(text[i + 1]) < 0xA0) {
-      // A C1 control character (U+0080 to U+009F): terminals act on these too.
-      AppendHexEscape(out, c);
-      AppendHexEscape(out, static_cast<std::uint8_t>(text[i + 1]));
-      i += 2;
+    } else if ((c == 0xC2 && static_cast<std::uint8_t>(text[i + 1]) < 0xA0) ||
+               IsBidiControl(text.substr(i, length))) {
+      // A C1 control character (U+0080 to U+009F), which terminals act on too, or a
+      // bidirectional control: each of its bytes as an escape.
+      for (std::size_t k = 0; k < length; ++k) {
+        AppendHexEscape(out, static_cast<std::uint8_t>(text[i + k]));
+      }
+      i += length;
     } else {
       out.append(text.substr(i, length));
       i += length;

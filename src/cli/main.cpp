@@ -10,8 +10,12 @@
 #endif
 
 #include "cli/render_command.h"
+#include "runtime/standard_streams.h"
 
 int main(int argc, char* argv[]) {
+  // A closed standard stream would otherwise be the number of the first file opened (a
+  // manifest, a figure), and error lines would be written into it.
+  if (!gratings::OpenMissingStandardStreams()) return 1;
   // A closed pipe on standard output becomes a write error with its message, not a silent
   // death by signal.
   std::signal(SIGPIPE, SIG_IGN);

@@ -119,7 +119,7 @@ ParameterFile ParseParameterFile(std::string_view text, std::string_view source)
       try {
         row.cells.push_back(ConvertElement(kind, cells[c]));
       } catch (const std::exception& e) {
-        throw reader.Error(line, e.what());
+        throw reader.Error(line, MessageOf(e));
       }
     }
     file.rows.push_back(std::move(row));

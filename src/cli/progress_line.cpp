@@ -1,5 +1,8 @@
 #include "cli/progress_line.h"
 
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <cmath>
 
 namespace gratings {
@@ -26,6 +29,11 @@ std::string FormatProgress(std::uint64_t done, std::uint64_t total, double elaps
   return line;
 }
 
+std::string FitToColumns(std::string line, std::size_t columns) {
+  if (line.size() > columns) line.resize(columns);
+  return line;
+}
+
 ProgressLine::ProgressLine(std::FILE* stream, bool enabled, std::uint64_t total)
     : stream_(stream), enabled_(enabled), total_(total) {
   Update(0);
@@ -38,8 +46,15 @@ void ProgressLine::Update(std::uint64_t done) {
   const Clock::time_point now = Clock::now();
   if (shown_ && done < total_ && now - last_draw_ < std::chrono::milliseconds(100)) return;
   last_draw_ = now;
-  const std::string line =
+  std::string line =
       FormatProgress(done, total_, std::chrono::duration<double>(now - start_).count());
+  // A line as wide as the terminal, or wider, wraps, and "\r" then goes back only to the start
+  // of its last part: cut it to one column less than the width, asked each time since the
+  // window may be resized.
+  winsize size{};
+  if (ioctl(fileno(stream_), TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
+    line = FitToColumns(line, size.ws_col - 1u);
+  }
   std::fprintf(stream_, "\r%s\x1b[K", line.c_str());
   std::fflush(stream_);
   shown_ = true;

@@ -3,6 +3,8 @@
 // and the time left. It only draws when it is enabled, which the renderer does when standard
 // error is a terminal and --quiet was not given; redraws come at most ten times a second and
 // once at the end. Clear() erases the line, so that an error line can be printed in its place.
+// The line is cut to one column less than the terminal's width, so that it never wraps (a
+// wrapped line would scroll at each redraw instead of being redrawn in place).
 #ifndef GRATINGS_CLI_PROGRESS_LINE_H_
 #define GRATINGS_CLI_PROGRESS_LINE_H_
 
@@ -15,6 +17,9 @@ namespace gratings {
 
 // "37/200 figures, 12.5/s, 13s left" (no rate and time before the first figure is done).
 std::string FormatProgress(std::uint64_t done, std::uint64_t total, double elapsed_seconds);
+
+// `line` (ASCII, as FormatProgress makes it) cut to at most `columns` characters.
+std::string FitToColumns(std::string line, std::size_t columns);
 
 class ProgressLine {
  public:

@@ -281,13 +281,13 @@ int RunRenderCommand(std::span<const std::string> arguments, std::FILE* out, std
     if (write_error) PrintErrorLine(err, *write_error);
     return rendered.draw_error || write_error ? kExitFailed : kExitWritten;
   } catch (const UsageError& e) {
-    PrintErrorLine(err, e.what());
+    PrintErrorLine(err, e.Message());
     return kExitUsage;
   } catch (const EConvertError& e) {
     PrintErrorLine(err, e.Message());
     return kExitUsage;
   } catch (const std::exception& e) {
-    PrintErrorLine(err, e.what());
+    PrintErrorLine(err, MessageOf(e));
     return kExitFailed;
   }
 }

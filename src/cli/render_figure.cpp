@@ -67,7 +67,10 @@ FigureTexts ReadFigureTextsFromPng(const std::string& file_name) {
     try {
       chunks = ReadPngTexts(file.get());
     } catch (const PngError& e) {
-      throw UsageError("'" + file_name + "' is not a readable PNG file (" + e.what() + ")");
+      if (e.Damaged()) {
+        throw UsageError("'" + file_name + "' is a damaged PNG file (" + e.Message() + ")");
+      }
+      throw UsageError("'" + file_name + "' is not a readable PNG file (" + e.Message() + ")");
     }
   }
   for (const PngText& chunk : chunks) {
@@ -75,7 +78,7 @@ FigureTexts ReadFigureTextsFromPng(const std::string& file_name) {
     try {
       return ParseParameterText(chunk.text);
     } catch (const UsageError& e) {
-      throw UsageError("'" + file_name + "': " + kParametersKeyword + " " + e.what());
+      throw UsageError("'" + file_name + "': " + kParametersKeyword + " " + e.Message());
     }
   }
   throw UsageError("'" + file_name + "' holds no " + kParametersKeyword +

@@ -58,7 +58,7 @@ std::array<SweepAxis, kSetKeyCount> ConvertAxes(const SetRequest& request) {
       axes[k] = SweepAxis::Parse(kind, text);
     } catch (const std::exception& e) {
       // In a list the option's name tells which of the texts the fault is in.
-      throw UsageError("--" + std::string(kSetKeys[k].key) + ": " + e.what());
+      throw UsageError("--" + std::string(kSetKeys[k].key) + ": " + MessageOf(e));
     }
   }
   return axes;
@@ -116,7 +116,7 @@ int RunSetCommand(const SetRequest& request, const DrawFigureFile& draw, std::FI
                        collision->name + "; put {index} or the keys that change in the -o name");
     }
   } catch (const std::exception& e) {
-    PrintErrorLine(err, e.what());
+    PrintErrorLine(err, MessageOf(e));
     return 2;
   }
 

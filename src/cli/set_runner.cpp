@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "runtime/errors.h"
+
 namespace gratings {
 
 namespace {
@@ -38,7 +40,7 @@ class Runner {
       try {
         outcome = render_(figure);
       } catch (const std::exception& e) {
-        outcome.write_error = e.what();
+        outcome.write_error = MessageOf(e);
       }
       std::unique_lock lock(mutex_);
       const std::uint64_t index = figure.index;

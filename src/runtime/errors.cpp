@@ -1,5 +1,8 @@
 #include "runtime/errors.h"
 
+#include <new>
+#include <stdexcept>
+
 namespace gratings {
 
 EInvalidOp::EInvalidOp() : Exception("不正な浮動小数点数演算命令") {}
@@ -13,5 +16,14 @@ EFCreateError::EFCreateError(std::string_view file_name)
     : Exception("ファイル " + std::string(file_name) + " を作成できません") {}
 
 EWriteError::EWriteError() : Exception("ストリームへの書き込みエラー") {}
+
+std::string MessageOf(const std::exception& e) {
+  if (const auto* own = dynamic_cast<const Exception*>(&e)) return own->Message();
+  if (dynamic_cast<const std::bad_alloc*>(&e) != nullptr ||
+      dynamic_cast<const std::length_error*>(&e) != nullptr) {
+    return "out of memory";
+  }
+  return "internal error";
+}
 
 }  // namespace gratings

@@ -50,6 +50,18 @@ class EWriteError : public Exception {
   EWriteError();
 };
 
+// A command line, a parameter file or a stored parameter text that cannot be used as given;
+// the message says why (with the offending bytes as given, NUL bytes included).
+class UsageError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+// The text to show for any exception: Message() of the program's own errors, whole (a NUL
+// byte in it does not end it); for an exception from the standard library, a sentence of the
+// program's own ("out of memory" for a failed allocation), never the library's text.
+std::string MessageOf(const std::exception& e);
+
 }  // namespace gratings
 
 #endif  // GRATINGS_RUNTIME_ERRORS_H_

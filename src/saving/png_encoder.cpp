@@ -26,7 +26,10 @@ constexpr std::uint32_t kImageSideLimit = 1u << 16;
 
 void Check(int status, const char* step) {
   if (status != 0) {
-    throw PngError(std::string(step) + ": " + spng_strerror(status));
+    // Past the signature, a fault is damage to a PNG file rather than a file of another kind.
+    const bool damaged = status != SPNG_ESIGNATURE && status != SPNG_EMEM &&
+                         status != SPNG_EINVAL && status != SPNG_EOVERFLOW;
+    throw PngError(std::string(step) + ": " + spng_strerror(status), damaged);
   }
 }
 
@@ -47,6 +50,9 @@ Ctx NewDecoder() {
   if (!ctx) throw std::bad_alloc();
   Check(spng_set_chunk_limits(ctx.get(), kChunkSizeLimit, kChunkSizeLimit * 2), "PNG limits");
   Check(spng_set_image_limits(ctx.get(), kImageSideLimit, kImageSideLimit), "PNG limits");
+  // A text chunk whose checksum does not match is an error, not a chunk silently left out: a
+  // damaged parameter text must not read as a file without one.
+  Check(spng_set_crc_action(ctx.get(), SPNG_CRC_ERROR, SPNG_CRC_ERROR), "PNG limits");
   return ctx;
 }
 
@@ -63,9 +69,13 @@ void AppendTexts(spng_ctx* ctx, std::vector<PngText>& out, std::size_t& seen) {
   Check(status, "PNG text");
   std::vector<spng_text> texts(count);
   Check(spng_get_text(ctx, texts.data(), &count), "PNG text");
-  // The list grows as chunks after the image data are read; keep only the new ones.
+  // The list grows as chunks after the image data are read; keep only the new ones. tEXt,
+  // zTXt (which other programs may turn a tEXt into when they save the file again) and iTXt
+  // all count; compressed texts come inflated.
   for (std::size_t i = seen; i < count; ++i) {
-    if (texts[i].type != SPNG_TEXT) continue;
+    if (texts[i].type != SPNG_TEXT && texts[i].type != SPNG_ZTXT && texts[i].type != SPNG_ITXT) {
+      continue;
+    }
     out.push_back({texts[i].keyword, std::string(texts[i].text, texts[i].length)});
   }
   seen = count;

@@ -6,9 +6,12 @@
 // is not empty and holds no NUL byte (both are checked, std::invalid_argument otherwise). tEXt text is Latin-1,
 // so callers that keep arbitrary bytes escape them to ASCII first.
 //
-// ReadPngTexts: the tEXt chunks of a PNG file, in file order, wherever they stand (before or
-// after the image data), from the file's bytes or from an open stream. Reads the image data
-// row by row without keeping it, so the memory used does not grow with the picture. Throws PngError when the bytes are not a readable PNG.
+// ReadPngTexts: the text chunks (tEXt, zTXt inflated, iTXt) of a PNG file, in file order,
+// wherever they stand (before or after the image data), from the file's bytes or from an open
+// stream. Reads the image data row by row without keeping it, so the memory used does not grow
+// with the picture. Throws PngError when the bytes are not a readable PNG, with Damaged() set
+// when they start as one but are cut short or corrupt (a text chunk whose checksum does not
+// match included).
 #ifndef GRATINGS_SAVING_PNG_ENCODER_H_
 #define GRATINGS_SAVING_PNG_ENCODER_H_
 
@@ -21,6 +24,7 @@
 #include <vector>
 
 #include "figure/raster.h"
+#include "runtime/errors.h"
 
 namespace gratings {
 
@@ -30,9 +34,17 @@ struct PngText {
   friend bool operator==(const PngText&, const PngText&) = default;
 };
 
-class PngError : public std::runtime_error {
+// A PNG that cannot be read or written. `damaged` tells a file that starts as a PNG file but
+// is cut short or corrupt (a chunk's checksum, its length, its compressed data) from bytes
+// that are not a PNG file at all.
+class PngError : public Exception {
  public:
-  using std::runtime_error::runtime_error;
+  explicit PngError(std::string message, bool damaged = false)
+      : Exception(std::move(message)), damaged_(damaged) {}
+  bool Damaged() const { return damaged_; }
+
+ private:
+  bool damaged_;
 };
 
 std::vector<std::uint8_t> EncodePng(const Raster& raster, std::span<const PngText> texts = {});

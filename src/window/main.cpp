@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "runtime/standard_streams.h"
 #include "window/form1.h"
 
 namespace {
@@ -45,6 +46,7 @@ void StartUpMessages(QtMsgType type, const QMessageLogContext& context, const QS
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  if (!gratings::OpenMissingStandardStreams()) return 1;
   const QtMessageHandler previous = qInstallMessageHandler(StartUpMessages);
   QApplication app(argc, argv);
   qInstallMessageHandler(previous);

@@ -37,6 +37,12 @@ TEST(ErrorLineTest, EscapesWhatIsNotPrintableUtf8) {
       // Valid sequences of every length survive, up to U+10FFFF.
       {"\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\xf4\x8f\xbf\xbf",
        "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\xf4\x8f\xbf\xbf"},
+      // Bidirectional controls: RLO (U+202E), LRE (U+202A), the isolates (U+2066, U+2069),
+      // the marks (U+200F, U+061C); their neighbours U+202F, U+2065 and U+206A are kept.
+      {"a\xe2\x80\xae" "b", "a\\xe2\\x80\\xaeb"},
+      {"\xe2\x80\xaa\xe2\x81\xa6\xe2\x81\xa9", "\\xe2\\x80\\xaa\\xe2\\x81\\xa6\\xe2\\x81\\xa9"},
+      {"\xe2\x80\x8f\xd8\x9c", "\\xe2\\x80\\x8f\\xd8\\x9c"},
+      {"\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa", "\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa"},
       // A valid character right after an invalid byte is kept.
       {"\xe3\xe3\x81\x82", "\\xe3\xe3\x81\x82"},
   };

@@ -1,6 +1,10 @@
 // The progress line's text, and that nothing is drawn when it is disabled.
 #include "cli/progress_line.h"
 
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -39,6 +43,34 @@ TEST(ProgressLineTest, DrawsInPlaceOnlyWhenEnabled) {
   EXPECT_NE(text.find("\r3/3 figures, "), std::string::npos) << text;
   EXPECT_TRUE(text.ends_with("\r\x1b[K")) << text;  // erased at the end
   EXPECT_EQ(text.find('\n'), std::string::npos) << text;
+}
+
+// On a terminal narrower than the line, every redraw is cut to one column less than the width,
+// so that "\r" goes back to the start of the line instead of the start of its wrapped part.
+TEST(ProgressLineTest, FitsATerminalNarrowerThanTheLine) {
+  int master = -1, slave = -1;
+  winsize size{};
+  size.ws_col = 12;
+  size.ws_row = 5;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
+  std::FILE* stream = fdopen(slave, "w");
+  ASSERT_NE(stream, nullptr);
+  {
+    ProgressLine line(stream, true, 123456);
+    line.Update(123456);
+  }
+  std::fclose(stream);
+  std::string shown;
+  char buffer[4096];
+  for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;) {
+    shown.append(buffer, static_cast<std::size_t>(n));
+    if (shown.ends_with("\r\x1b[K")) break;  // the line was erased: everything is in
+  }
+  close(master);
+  EXPECT_NE(shown.find("\r0/123456 fi\x1b[K"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("\r123456/1234\x1b[K"), std::string::npos) << shown;
+  EXPECT_EQ(FitToColumns("12345", 3), "123");
+  EXPECT_EQ(FitToColumns("12345", 9), "12345");
 }
 
 }  // namespace

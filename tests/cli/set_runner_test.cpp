@@ -2,12 +2,15 @@
 // bounded number of figures is in flight, and errors on either side are handled.
 #include "cli/set_runner.h"
 
+#include "runtime/errors.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -109,13 +112,16 @@ TEST(SetRunnerTest, ARenderExceptionIsThatFiguresErrorAndTheSetGoesOn) {
   RunSet(
       set.Walk(), 2,
       [&](const SetFigure& f) -> FigureOutcome {
-        if (f.index == 3) throw std::runtime_error("disk on fire");
+        if (f.index == 3) throw Exception(std::string("disk\0on fire", 12));
+        // A library's exception is told in the program's own words.
+        if (f.index == 4) throw std::bad_alloc();
         return {};
       },
       [&](const SetFigure&, const FigureOutcome& o) {
         errors.push_back(o.write_error.value_or("ok"));
       });
-  EXPECT_EQ(errors, (std::vector<std::string>{"ok", "ok", "disk on fire", "ok", "ok"}));
+  EXPECT_EQ(errors, (std::vector<std::string>{"ok", "ok", std::string("disk\0on fire", 12),
+                                              "out of memory", "ok"}));
 }
 
 TEST(SetRunnerTest, AFinishExceptionStopsTheSetAndJoinsTheWorkers) {
