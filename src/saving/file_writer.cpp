@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +25,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/errors.h"
@@ -35,30 +37,141 @@ namespace {
 // ---------------------------------------------------------------------------------------------
 // Small helpers
 
-// Closes a descriptor when it goes out of scope.
+// The descriptors that saves in progress have open on the files they write (the file named,
+// or a temporary file that will take its name). OwnWritingDescriptor passes over them: they
+// are another thread's save, not a descriptor the process was given to write to. A descriptor
+// is added as it is opened and removed as it is closed, both under the lock, so a look at the
+// list never sees one of them as a stranger.
+std::mutex g_own_fds_mutex;
+std::set<int> g_own_fds;
+
+// Opens with `open_call` (which gives a descriptor or -1) and notes the descriptor as a save's
+// own. errno is that of the open.
+template <typename OpenCall>
+int OpenOwn(OpenCall open_call) {
+  std::lock_guard lock(g_own_fds_mutex);
+  const int fd = open_call();
+  if (fd >= 0) {
+    const int error = errno;
+    g_own_fds.insert(fd);
+    errno = error;
+  }
+  return fd;
+}
+
+// Closes a descriptor when it goes out of scope. One made with Own() is one of the saves' own
+// descriptors (see g_own_fds) and leaves that list as it is closed.
 class UniqueFd {
  public:
   UniqueFd() = default;
   explicit UniqueFd(int fd) : fd_(fd) {}
-  UniqueFd(UniqueFd&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  static UniqueFd Own(int fd) {
+    UniqueFd own(fd);
+    own.own_ = fd >= 0;
+    return own;
+  }
+  UniqueFd(UniqueFd&& other) noexcept : fd_(other.fd_), own_(other.own_) { other.fd_ = -1; }
   UniqueFd(const UniqueFd&) = delete;
   UniqueFd& operator=(const UniqueFd&) = delete;
+  UniqueFd& operator=(UniqueFd&& other) noexcept {
+    if (this != &other) {
+      Reset();
+      fd_ = std::exchange(other.fd_, -1);
+      own_ = other.own_;
+    }
+    return *this;
+  }
   ~UniqueFd() { Reset(); }
   int get() const { return fd_; }
   bool valid() const { return fd_ >= 0; }
   void Reset(int fd = -1) {
-    if (fd_ >= 0) close(fd_);
+    Close();
     fd_ = fd;
   }
   // Closes the descriptor and tells whether closing reported an error.
   bool Close() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd < 0 || close(fd) == 0;
+    const int fd = std::exchange(fd_, -1);
+    if (fd < 0) return true;
+    if (!own_) return close(fd) == 0;
+    own_ = false;
+    std::lock_guard lock(g_own_fds_mutex);
+    g_own_fds.erase(fd);
+    return close(fd) == 0;
   }
 
  private:
   int fd_ = -1;
+  bool own_ = false;
+};
+
+// ---------------------------------------------------------------------------------------------
+// One save of a file at a time
+
+FileId IdOf(const struct stat& st) { return {st.st_dev, st.st_ino}; }
+
+std::mutex g_busy_mutex;
+std::condition_variable g_busy_freed;
+std::set<FileId> g_busy_files;
+
+// Holds a file (device and inode) for one save: two saves of one file in this process never
+// overlap, whatever names they reach it by.
+class FileHold {
+ public:
+  FileHold() = default;
+  FileHold(const FileHold&) = delete;
+  FileHold& operator=(const FileHold&) = delete;
+  ~FileHold() { Release(); }
+
+  // Takes the file and gives true when no other save holds it. Otherwise waits until the save
+  // that holds it has ended and gives false without taking it: the caller has to look its
+  // name up again, since that save may have put another file in its place.
+  bool Take(const FileId& id) {
+    std::unique_lock lock(g_busy_mutex);
+    if (g_busy_files.insert(id).second) {
+      held_.push_back(id);
+      return true;
+    }
+    g_busy_freed.wait(lock, [&] { return !g_busy_files.contains(id); });
+    return false;
+  }
+
+  void Release() {
+    if (held_.empty()) return;
+    {
+      std::lock_guard lock(g_busy_mutex);
+      for (const FileId& id : held_) g_busy_files.erase(id);
+    }
+    held_.clear();
+    g_busy_freed.notify_all();
+  }
+
+ private:
+  std::vector<FileId> held_;
+};
+
+// A claim on a file made for one save (see WriteClaims), withdrawn when the save leaves the
+// file unwritten after all (a temporary file that was dropped).
+class ClaimHold {
+ public:
+  ClaimHold() = default;
+  ClaimHold(const ClaimHold&) = delete;
+  ClaimHold& operator=(const ClaimHold&) = delete;
+  ~ClaimHold() {
+    if (claims_ != nullptr && !kept_) claims_->Unclaim(id_);
+  }
+  // Claims `id`; throws what the claims throw when they refuse it.
+  void Claim(WriteClaims* claims, const FileId& id) {
+    if (claims == nullptr) return;
+    claims->Claim(id);
+    claims_ = claims;
+    id_ = id;
+  }
+  void Keep() { kept_ = true; }
+
+ private:
+  WriteClaims* claims_ = nullptr;
+  FileId id_{};
+  bool kept_ = false;
 };
 
 bool SameFile(const struct stat& a, const struct stat& b) {
@@ -434,7 +547,8 @@ class TempFile {
   // Gives 0 or the error of the creation.
   int Create(mode_t mode, bool named_only) {
     if (!named_only) {
-      fd_.Reset(openat(dir_fd_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode));
+      fd_ = UniqueFd::Own(
+          OpenOwn([&] { return openat(dir_fd_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode); }));
       if (fd_.valid()) return 0;
       // Kernels and file systems without unnamed files say so in different ways.
       if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
@@ -443,7 +557,9 @@ class TempFile {
       const std::string name = RandomTempName();
       int error = 0;
       Guard().Update([&](Undo& undo) {
-        fd_.Reset(openat(dir_fd_, name.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, mode));
+        fd_ = UniqueFd::Own(OpenOwn([&] {
+          return openat(dir_fd_, name.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, mode);
+        }));
         error = fd_.valid() ? 0 : errno;
         if (fd_.valid()) {
           undo.dir_fd = dir_fd_;
@@ -461,10 +577,24 @@ class TempFile {
 
   int fd() const { return fd_.get(); }
 
+  // Holds the new file for this save and claims it, before it gets a name (see FileHold and
+  // WriteClaims). Throws what the claims throw.
+  void HoldAndClaim(WriteClaims* claims) {
+    struct stat st;
+    if (fstat(fd_.get(), &st) != 0) throw EWriteError();
+    while (!hold_.Take(IdOf(st))) {
+    }
+    claim_.Claim(claims, IdOf(st));
+  }
+
   // Gives the file the name `name`, which must not exist. Gives 0, EEXIST when it does exist,
   // or another error.
   int LinkAs(const std::string& name) {
-    if (name_.empty()) return LinkUnnamed(name);
+    if (name_.empty()) {
+      const int error = LinkUnnamed(name);
+      if (error == 0) claim_.Keep();
+      return error;
+    }
     if (renameat2(dir_fd_, name_.c_str(), dir_fd_, name.c_str(), RENAME_NOREPLACE) == 0) {
       Forget();
       return 0;
@@ -525,13 +655,18 @@ class TempFile {
     return errno;
   }
 
+  // The file has its final name: nothing is to be removed, and its claim stands.
   void Forget() {
     name_.clear();
+    claim_.Keep();
     if (guard_) guard_->Disarm();
   }
 
   int dir_fd_;
   std::optional<UndoGuard> guard_;  // only once there is a name to remove
+  // Declared before the descriptor, so that they are let go after it is closed.
+  FileHold hold_;
+  ClaimHold claim_;
   UniqueFd fd_;
   std::string name_;
 };
@@ -614,6 +749,8 @@ bool CopyAttributes(int from, int to) {
 // `st`, or -1. Such a file is one the process was given to write to (standard output
 // redirected to it, `3>file`), reached again through /dev/stdout, /dev/fd/N or /proc/self/fd/N.
 int OwnWritingDescriptor(const struct stat& st, int skip_fd) {
+  // Saves in progress neither open nor close their descriptors while this looks.
+  std::lock_guard lock(g_own_fds_mutex);
   std::vector<int> fds;
   if (DIR* dir = opendir("/proc/self/fd")) {
     const int own = dirfd(dir);
@@ -628,7 +765,7 @@ int OwnWritingDescriptor(const struct stat& st, int skip_fd) {
   }
   std::sort(fds.begin(), fds.end());
   for (const int fd : fds) {
-    if (fd == skip_fd) continue;
+    if (fd == skip_fd || g_own_fds.contains(fd)) continue;
     const int flags = fcntl(fd, F_GETFL);
     if (flags < 0 || (flags & O_PATH) == O_PATH || (flags & O_ACCMODE) == O_RDONLY) continue;
     struct stat other;
@@ -731,9 +868,11 @@ void WriteRegularInPlace(int fd, int read_fd, off_t offset, bool cut,
 // renamed over it, when the new file can be given everything the old one had: its owner and
 // group, mode and extended attributes. Gives false, with nothing changed, when it cannot.
 bool ReplaceByRename(int dir_fd, const std::string& name, int fd, const struct stat& target,
-                     std::span<const std::uint8_t> bytes, const WriteFileTestHooks& hooks) {
+                     std::span<const std::uint8_t> bytes, const WriteFileTestHooks& hooks,
+                     WriteClaims* claims) {
   TempFile temp(dir_fd);
   if (temp.Create(0600, hooks.named_temporary) != 0) return false;  // e.g. a read-only folder
+  temp.HoldAndClaim(claims);
 
   struct stat made;
   if (fstat(temp.fd(), &made) != 0) return false;
@@ -768,9 +907,11 @@ bool ReplaceByRename(int dir_fd, const std::string& name, int fd, const struct s
 // not at all. Gives false when the name exists after all (a dangling symbolic link, or a file
 // made meanwhile).
 bool CreateNew(const std::string& path, int dir_fd, const std::string& name,
-               std::span<const std::uint8_t> bytes, const WriteFileTestHooks& hooks) {
+               std::span<const std::uint8_t> bytes, const WriteFileTestHooks& hooks,
+               WriteClaims* claims) {
   TempFile temp(dir_fd);
   if (temp.Create(0666, hooks.named_temporary) != 0) throw EFCreateError(path);
+  temp.HoldAndClaim(claims);
   if (ReserveBeyondEnd(temp.fd(), 0, static_cast<off_t>(bytes.size())) != 0) throw EWriteError();
   if (WriteAll(temp.fd(), bytes, hooks.write) != 0 || fsync(temp.fd()) != 0) throw EWriteError();
   const int error = temp.LinkAs(name);
@@ -788,13 +929,19 @@ void WriteStream(int fd, std::span<const std::uint8_t> bytes, const WriteFunctio
 
 // Opens `name` in `dir_fd` for writing without creating or truncating it. Gives -1 with errno
 // set when it cannot. A named pipe with no reader gives ENXIO unless `pipe` says to wait.
+// The descriptor is one of the saves' own (see g_own_fds).
 int OpenExisting(int dir_fd, const std::string& name, int extra_flags, PipeWait pipe) {
   const int flags = O_WRONLY | O_NOCTTY | O_CLOEXEC | extra_flags;
-  int fd = openat(dir_fd, name.c_str(), flags | O_NONBLOCK, 0666);
+  int fd = OpenOwn([&] { return openat(dir_fd, name.c_str(), flags | O_NONBLOCK, 0666); });
   if (fd < 0 && errno == ENXIO && pipe == PipeWait::kWaitForReader) {
+    // Waiting for a reader happens outside the list's lock: only a named pipe waits here.
     do {
       fd = openat(dir_fd, name.c_str(), flags, 0666);
     } while (fd < 0 && errno == EINTR);
+    if (fd >= 0) {
+      std::lock_guard lock(g_own_fds_mutex);
+      g_own_fds.insert(fd);
+    }
   }
   if (fd >= 0) {
     // Writes wait for a slow reader as usual.
@@ -816,15 +963,16 @@ UniqueFd ReopenForReading(int fd, const struct stat& st) {
   return read_fd;
 }
 
-// Writes to the existing file open as `fd`, which `name` in `dir_fd` leads to.
-void WriteExisting(const std::string& path, int dir_fd, const std::string& name, UniqueFd& fd,
-                   std::span<const std::uint8_t> bytes, const WriteFileTestHooks& hooks) {
-  struct stat st;
-  if (fstat(fd.get(), &st) != 0) throw EFCreateError(path);
+// Writes to the existing file `st` open as `fd`, which `name` in `dir_fd` leads to. The
+// caller holds the file and has claimed it. Gives true when a new file took its place (the
+// old one is then no longer written to by anyone), false when it was written itself.
+bool WriteExisting(const std::string& path, int dir_fd, const std::string& name, UniqueFd& fd,
+                   const struct stat& st, std::span<const std::uint8_t> bytes,
+                   const WriteFileTestHooks& hooks, WriteClaims* claims) {
   if (!S_ISREG(st.st_mode)) {
     WriteStream(fd.get(), bytes, hooks.write);
     if (!fd.Close()) throw EWriteError();
-    return;
+    return false;
   }
   // A file with no write permission for anyone is read-only for root too.
   if ((st.st_mode & 0222) == 0) throw EFCreateError(path);
@@ -837,31 +985,33 @@ void WriteExisting(const std::string& path, int dir_fd, const std::string& name,
     if (position < 0) throw EWriteError();
     const UniqueFd read_fd = ReopenForReading(own, st);
     WriteRegularInPlace(own, read_fd.get(), position, /*cut=*/false, bytes, hooks);
-    return;
+    return false;
   }
 
   struct stat named;
   const bool name_is_file = fstatat(dir_fd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
                             S_ISREG(named.st_mode) && SameFile(named, st);
   if (name_is_file && st.st_nlink == 1 &&
-      ReplaceByRename(dir_fd, name, fd.get(), st, bytes, hooks)) {
-    return;
+      ReplaceByRename(dir_fd, name, fd.get(), st, bytes, hooks, claims)) {
+    return true;
   }
 
   // In place. A file that may be written but not read keeps only its length on a failure.
   const UniqueFd read_fd = ReopenForReading(fd.get(), st);
   WriteRegularInPlace(fd.get(), read_fd.get(), 0, /*cut=*/true, bytes, hooks);
   if (!fd.Close()) throw EWriteError();
+  return false;
 }
 
 }  // namespace
 
-void WriteFile(const std::string& path, std::span<const std::uint8_t> bytes, PipeWait pipe) {
-  WriteFileForTest(path, bytes, pipe, {});
+void WriteFile(const std::string& path, std::span<const std::uint8_t> bytes, PipeWait pipe,
+               WriteClaims* claims) {
+  WriteFileForTest(path, bytes, pipe, {}, claims);
 }
 
 void WriteFileForTest(const std::string& path, std::span<const std::uint8_t> bytes,
-                      PipeWait pipe, const WriteFileTestHooks& hooks) {
+                      PipeWait pipe, const WriteFileTestHooks& hooks, WriteClaims* claims) {
   // The folder part keeps its last "/" ("a/b" -> "a/", "/x" -> "/"); the name is what
   // follows. Opening the folder first lets the temporary names stay short, so every path that
   // open(2) accepts works, and keeps every step in the same folder.
@@ -875,16 +1025,28 @@ void WriteFileForTest(const std::string& path, std::span<const std::uint8_t> byt
   if (!dir_fd.valid()) throw EFCreateError(path);
 
   const QuietWriteSignals quiet;
-  UniqueFd fd(OpenExisting(dir_fd.get(), name, 0, pipe));
-  if (!fd.valid()) {
-    if (errno != ENOENT) throw EFCreateError(path);
-    if (CreateNew(path, dir_fd.get(), name, bytes, hooks)) return;
-    // The name exists after all: a symbolic link to a file that does not exist yet, which the
-    // kernel creates through the link as for a shell redirect, or a file made meanwhile.
-    fd.Reset(OpenExisting(dir_fd.get(), name, O_CREAT, pipe));
-    if (!fd.valid()) throw EFCreateError(path);
+  for (;;) {
+    UniqueFd fd = UniqueFd::Own(OpenExisting(dir_fd.get(), name, 0, pipe));
+    if (!fd.valid()) {
+      if (errno != ENOENT) throw EFCreateError(path);
+      if (CreateNew(path, dir_fd.get(), name, bytes, hooks, claims)) return;
+      // The name exists after all: a symbolic link to a file that does not exist yet, which
+      // the kernel creates through the link as for a shell redirect, or a file made meanwhile.
+      fd = UniqueFd::Own(OpenExisting(dir_fd.get(), name, O_CREAT, pipe));
+      if (!fd.valid()) throw EFCreateError(path);
+    }
+    struct stat st;
+    if (fstat(fd.get(), &st) != 0) throw EFCreateError(path);
+    FileHold hold;
+    if (!hold.Take(IdOf(st))) continue;  // another save of this file has ended: look again
+    ClaimHold claim;
+    claim.Claim(claims, IdOf(st));
+    // The claim on the file stands whether or not it changes, unless a new file replaced it:
+    // its inode may then be given to another new file, which must not look claimed.
+    if (!WriteExisting(path, dir_fd.get(), name, fd, st, bytes, hooks, claims)) claim.Keep();
+    fd.Reset();  // closed before the hold ends
+    return;
   }
-  WriteExisting(path, dir_fd.get(), name, fd, bytes, hooks);
 }
 
 }  // namespace gratings

@@ -55,7 +55,16 @@
 //
 // Threads: saves of different files may run on several threads at once (up to 64; more wait
 // for one to end). A signal that ends the process undoes every save in progress, each on its
-// own thread, before the process ends. Two saves of the same file at once are not supported.
+// own thread, before the process ends. Two saves of one file (the same device and inode,
+// whatever names reach it) never overlap: the later one waits until the earlier has ended and
+// then looks its name up again. A save in progress on another thread is never taken for a
+// descriptor the process was given (the route above for a file already open for writing).
+//
+// Claims: with `claims`, the save asks claims->Claim(id) for the file it is about to write
+// (the existing file, before any byte of it changes; a new file, before it gets its name) and
+// gives up, passing on what Claim throws, with nothing changed, when Claim refuses. A job that
+// must write each file once (a stimulus set) refuses files it wrote already. Unclaim(id) is
+// called for a new file that was claimed but then not used.
 #ifndef GRATINGS_SAVING_FILE_WRITER_H_
 #define GRATINGS_SAVING_FILE_WRITER_H_
 
@@ -63,6 +72,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <compare>
 #include <functional>
 #include <span>
 #include <string>
@@ -71,8 +81,24 @@ namespace gratings {
 
 enum class PipeWait { kFailAtOnce, kWaitForReader };
 
+// A file by what the kernel knows it as, whatever the name that led to it.
+struct FileId {
+  dev_t device = 0;
+  ino_t inode = 0;
+  friend auto operator<=>(const FileId&, const FileId&) = default;
+};
+
+class WriteClaims {
+ public:
+  virtual ~WriteClaims() = default;
+  // Throws (an Exception) to refuse writing the file `id`. May be called from several threads.
+  virtual void Claim(const FileId& id) = 0;
+  // A file claimed by a save that did not write it after all.
+  virtual void Unclaim(const FileId& id) = 0;
+};
+
 void WriteFile(const std::string& path, std::span<const std::uint8_t> bytes,
-               PipeWait pipe = PipeWait::kFailAtOnce);
+               PipeWait pipe = PipeWait::kFailAtOnce, WriteClaims* claims = nullptr);
 
 // ---- Test-only ------------------------------------------------------------------------------
 
@@ -89,7 +115,8 @@ struct WriteFileTestHooks {
 
 // WriteFile with the hooks above.
 void WriteFileForTest(const std::string& path, std::span<const std::uint8_t> bytes,
-                      PipeWait pipe, const WriteFileTestHooks& hooks);
+                      PipeWait pipe, const WriteFileTestHooks& hooks,
+                      WriteClaims* claims = nullptr);
 
 }  // namespace gratings
 
