@@ -3,7 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
+#include <cstring>
 
 #include "runtime/errors.h"
 
@@ -34,10 +37,23 @@ std::string ManifestLine(const ManifestRow& row) {
   return line + "\n";
 }
 
-ManifestWriter::ManifestWriter(const std::string& file_name) {
-  fd_ = open(file_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+ManifestWriter::ManifestWriter(const std::string& file_name) : name_(file_name) {
+  fd_ = open(file_name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd_ < 0) throw EFCreateError(file_name);
+  struct stat st;
+  if (fstat(fd_, &st) != 0) throw EFCreateError(file_name);
+  id_ = {st.st_dev, st.st_ino};
+  regular_ = S_ISREG(st.st_mode);
+}
+
+void ManifestWriter::Start() {
+  if (regular_ && ftruncate(fd_, 0) != 0) Fail(errno);
   WriteLine(ManifestHeaderLine());
+}
+
+void ManifestWriter::Fail(int error) const {
+  throw ManifestError("the manifest " + name_ + " cannot be written (" + std::strerror(error) +
+                      ")");
 }
 
 ManifestWriter::~ManifestWriter() {
@@ -51,9 +67,15 @@ void ManifestWriter::WriteLine(const std::string& line) {
   while (done < line.size()) {
     const ssize_t n = ::write(fd_, line.data() + done, line.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) throw EWriteError();
+    if (n <= 0) {
+      const int error = n < 0 ? errno : EIO;
+      // A part of the row may be stored: cut it off again, so that no row is half there.
+      if (regular_ && done > 0 && ftruncate(fd_, size_) == 0) lseek(fd_, size_, SEEK_SET);
+      Fail(error);
+    }
     done += static_cast<std::size_t>(n);
   }
+  size_ += static_cast<off_t>(line.size());
 }
 
 void ManifestWriter::Close() {
@@ -61,7 +83,9 @@ void ManifestWriter::Close() {
   fd_ = -1;
   // A pipe or a terminal cannot be flushed to disk; only a failing close is an error then.
   const bool synced = fsync(fd) == 0 || errno == EINVAL || errno == EROFS;
-  if (close(fd) != 0 || !synced) throw EWriteError();
+  const int error = errno;
+  if (close(fd) != 0) Fail(errno);
+  if (!synced) Fail(error);
 }
 
 }  // namespace gratings

@@ -6,17 +6,24 @@
 // empty when nothing was written. Cells are quoted as RFC 4180 asks when they hold a comma,
 // a double quote, a line break or a leading or trailing space.
 //
-// ManifestWriter creates (or empties) the file when constructed, writes the header, and then
-// each row with a single write as soon as it is given, so that the file is a valid CSV of the
-// figures finished so far at every moment, however the set ends. Errors: EFCreateError when the
-// file cannot be created, EWriteError when a row or the final flush cannot be stored.
+// ManifestWriter opens (or creates) the file when constructed, without changing it, so that the
+// caller can check what it is (Id()) before Start() empties it and writes the header. Then each
+// row is written as soon as it is given, so that the file is a valid CSV of the figures
+// finished so far at every moment, however the set ends: a row that cannot be stored whole (a
+// full disk) is cut off again, so every row is complete or absent. Errors: EFCreateError when
+// the file cannot be opened or created; ManifestError, naming the file and the reason, when
+// the header, a row or the final flush cannot be stored.
 #ifndef GRATINGS_CLI_MANIFEST_H_
 #define GRATINGS_CLI_MANIFEST_H_
+
+#include <sys/types.h>
 
 #include <string>
 #include <string_view>
 
 #include "cli/figure_set.h"
+#include "runtime/errors.h"
+#include "saving/file_writer.h"
 
 namespace gratings {
 
@@ -31,9 +38,16 @@ std::string CsvCell(std::string_view text);
 std::string ManifestHeaderLine();
 std::string ManifestLine(const ManifestRow& row);
 
+class ManifestError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
 class ManifestWriter {
  public:
   explicit ManifestWriter(const std::string& file_name);
+  FileId Id() const { return id_; }
+  void Start();
   ~ManifestWriter();
   ManifestWriter(const ManifestWriter&) = delete;
   ManifestWriter& operator=(const ManifestWriter&) = delete;
@@ -44,7 +58,12 @@ class ManifestWriter {
 
  private:
   void WriteLine(const std::string& line);
+  [[noreturn]] void Fail(int error) const;
+  std::string name_;
   int fd_ = -1;
+  FileId id_;
+  bool regular_ = false;
+  off_t size_ = 0;  // of the rows stored whole, in a regular file
 };
 
 }  // namespace gratings

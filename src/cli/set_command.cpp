@@ -1,5 +1,6 @@
 #include "cli/set_command.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -15,12 +16,14 @@
 #include "cli/parent_folders.h"
 #include "cli/progress_line.h"
 #include "cli/render_figure.h"
+#include "cli/set_files.h"
 #include "cli/set_runner.h"
 #include "cli/sha256.h"
 #include "cli/sweep_axis.h"
 #include "cli/command_line.h"
 #include "cli/error_line.h"
 #include "runtime/errors.h"
+#include "saving/file_writer.h"
 
 namespace gratings {
 
@@ -33,14 +36,52 @@ std::string ReadAll(std::FILE* in) {
   return text;
 }
 
-ParameterFile LoadParameterFile(const std::string& name, std::FILE* in) {
-  if (name == "-") return ParseParameterFile(ReadAll(in), "standard input");
+// The file that `stream` reads, when it is a regular one (a figure must not overwrite it).
+std::optional<FileId> RegularFileOf(std::FILE* stream) {
+  struct stat st;
+  if (fstat(fileno(stream), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return FileId{st.st_dev, st.st_ino};
+}
+
+ParameterFile LoadParameterFile(const std::string& name, std::FILE* in,
+                                std::optional<FileId>& id) {
+  if (name == "-") {
+    id = RegularFileOf(in);
+    return ParseParameterFile(ReadAll(in), "standard input");
+  }
   std::FILE* file = std::fopen(name.c_str(), "rb");
   if (file == nullptr) throw UsageError("the parameter file " + name + " cannot be read");
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(file, std::fclose);
+  id = RegularFileOf(file);
   const std::string text = ReadAll(file);
   if (std::ferror(file)) throw UsageError("the parameter file " + name + " cannot be read");
   return ParseParameterFile(text, name);
+}
+
+// The name figure `index` of the set is written to.
+std::string NameOfFigure(const FigureSet& set, const NameTemplate& names, std::uint64_t index) {
+  SetFigure figure;
+  for (FigureSet::Cursor cursor = set.Walk(); cursor.Next(figure);) {
+    if (figure.index == index) return names.Expand(figure, set.Count());
+  }
+  return {};
+}
+
+// Why a figure may not write `name`: the set holds the file already.
+std::string SameFileMessage(const FigureSet& set, const NameTemplate& names,
+                            const std::string& name, std::uint64_t holder) {
+  if (holder == kManifestHolder) return name + " is the manifest; give the manifest another name";
+  if (holder == kParameterFileHolder) {
+    return name + " is the parameter file; give the figures other names";
+  }
+  return name + " is the file of figure " + std::to_string(holder) + " (" +
+         NameOfFigure(set, names, holder) +
+         "); put {index} or the keys that change in the -o name";
+}
+
+std::string FigureRange(std::uint64_t first, std::uint64_t last) {
+  if (first == last) return "figure " + std::to_string(first) + " was";
+  return "figures " + std::to_string(first) + " to " + std::to_string(last) + " were";
 }
 
 // The set's axes, converted in the order the window reads its fields (pattern first, as the
@@ -91,11 +132,12 @@ int RunSetCommand(const SetRequest& request, const DrawFigureFile& draw, std::FI
                   std::FILE* err) {
   std::optional<FigureSet> set;
   std::optional<NameTemplate> names;
+  std::optional<FileId> parameter_file_id;
   try {
     std::array<SweepAxis, kSetKeyCount> axes = ConvertAxes(request);
     std::optional<ParameterFile> file;
     if (request.params_file) {
-      file = LoadParameterFile(*request.params_file, in);
+      file = LoadParameterFile(*request.params_file, in, parameter_file_id);
       for (const std::size_t key : file->columns) {
         if (request.given[key]) {
           throw UsageError("--" + std::string(kSetKeys[key].key) +
@@ -120,54 +162,109 @@ int RunSetCommand(const SetRequest& request, const DrawFigureFile& draw, std::FI
     return 2;
   }
 
+  // The files figures must not write: the manifest and the parameter file.
+  SetFiles files;
+  if (parameter_file_id) files.Reserve(*parameter_file_id, kParameterFileHolder);
   std::optional<ManifestWriter> manifest;
-  try {
-    if (request.manifest) manifest.emplace(*request.manifest);
-  } catch (const Exception& e) {
-    PrintErrorLine(err, e.Message());
-    return 1;
+  if (request.manifest) {
+    try {
+      CreateParentFolders(*request.manifest);
+      manifest.emplace(*request.manifest);
+    } catch (const Exception& e) {
+      PrintErrorLine(err, e.Message());
+      return 1;
+    }
+    if (parameter_file_id && manifest->Id() == *parameter_file_id) {
+      PrintErrorLine(err, "the manifest " + *request.manifest + " is the parameter file " +
+                              *request.params_file + "; give the manifest another name");
+      return 2;
+    }
+    files.Reserve(manifest->Id(), kManifestHolder);
+    try {
+      manifest->Start();
+    } catch (const Exception& e) {
+      PrintErrorLine(err, e.Message());
+      return 1;
+    }
   }
 
   const std::uint64_t count = set->Count();
   ProgressLine progress(err, request.show_progress, count);
   std::uint64_t failed = 0;
+  bool manifest_failed = false;
 
   auto render = [&](const SetFigure& figure) {
     FigureOutcome outcome;
     outcome.file = names->Expand(figure, count);
     DrawnFigure drawn = draw(figure, request.keep_partial);
     outcome.draw_error = std::move(drawn.draw_error);
-    if (outcome.draw_error && !request.keep_partial) return outcome;
-    try {
-      CreateParentFolders(outcome.file);
-      WritePicture(outcome.file, drawn.bytes, nullptr);  // never "-" here
-      if (manifest) outcome.sha256 = Sha256Hex(drawn.bytes);
-    } catch (const Exception& e) {
-      outcome.write_error = e.Message();
+    bool remove_earlier = outcome.draw_error && !request.keep_partial;
+    if (!remove_earlier) {
+      try {
+        CreateParentFolders(outcome.file);
+        SetFiles::Claims claims = files.For(figure.index);
+        WriteFile(outcome.file, drawn.bytes, PipeWait::kWaitForReader, &claims);
+        if (manifest) outcome.sha256 = Sha256Hex(drawn.bytes);
+      } catch (const SameFileError& e) {
+        outcome.write_error = SameFileMessage(*set, *names, outcome.file, e.Holder());
+      } catch (const Exception& e) {
+        outcome.write_error = e.Message();
+        remove_earlier = true;
+      }
+    }
+    // A failed figure leaves no file of an earlier run under its name, which would look like
+    // this run's figure to anyone listing the folder.
+    bool kept = false;
+    if (remove_earlier && files.RemoveEarlierFile(outcome.file, kept)) {
+      outcome.note = "the earlier file " + outcome.file + " was removed";
+    } else if (kept) {
+      outcome.note = "an earlier file " + outcome.file + " is still there (it may not be removed)";
     }
     return outcome;
   };
   auto finish = [&](const SetFigure& figure, const FigureOutcome& outcome) {
+    const std::string prefix = "figure " + std::to_string(figure.index) + ": ";
     if (!outcome.Ok()) {
       ++failed;
       progress.Clear();
-      const std::string prefix = "figure " + std::to_string(figure.index) + ": ";
       if (outcome.draw_error) PrintErrorLine(err, prefix + *outcome.draw_error);
       if (outcome.write_error) PrintErrorLine(err, prefix + *outcome.write_error);
+      if (!outcome.note.empty()) PrintErrorLine(err, prefix + outcome.note);
     }
-    if (manifest) manifest->Write({&figure, outcome.file, Status(outcome), outcome.sha256});
+    bool go_on = true;
+    if (manifest && !manifest_failed) {
+      try {
+        manifest->Write({&figure, outcome.file, Status(outcome), outcome.sha256});
+      } catch (const Exception& e) {
+        // The record can no longer be kept: stop taking figures, and say of each one made
+        // from here on that it is not in the manifest.
+        progress.Clear();
+        PrintErrorLine(err, e.Message() + "; the set stops");
+        manifest_failed = true;
+        go_on = false;
+      }
+    }
+    if (manifest_failed && !outcome.sha256.empty()) {
+      PrintErrorLine(err, prefix + outcome.file + " was written but is not in the manifest");
+    }
     progress.Update(figure.index);
+    return go_on;
   };
 
   try {
-    RunSet(set->Walk(), request.jobs, render, finish);
-    if (manifest) manifest->Close();
-  } catch (const Exception& e) {
+    const std::uint64_t finished = RunSet(set->Walk(), request.jobs, render, finish);
+    if (finished < count) {
+      progress.Clear();
+      PrintErrorLine(err, FigureRange(finished + 1, count) + " not made: the set stopped");
+      return 1;
+    }
+    if (manifest && !manifest_failed) manifest->Close();
+  } catch (const std::exception& e) {
     progress.Clear();
-    PrintErrorLine(err, e.Message());
+    PrintErrorLine(err, MessageOf(e));
     return 1;
   }
-  return failed == 0 ? 0 : 1;
+  return failed == 0 && !manifest_failed ? 0 : 1;
 }
 
 }  // namespace gratings

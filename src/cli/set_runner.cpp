@@ -29,8 +29,10 @@ class Runner {
       SetFigure figure;
       {
         std::unique_lock lock(mutex_);
-        room_.wait(lock, [&] { return stopping_ || !more_ || taken_ - finished_ < window_; });
-        if (stopping_ || !more_) return;
+        room_.wait(lock, [&] {
+          return stopping_ || draining_ || !more_ || taken_ - finished_ < window_;
+        });
+        if (stopping_ || draining_ || !more_) return;
         more_ = cursor_.Next(figure);
         if (!more_) return;
         if (taken_ == 0) next_ = figure.index;
@@ -51,7 +53,12 @@ class Runner {
         auto node = done_.extract(next_);
         lock.unlock();
         try {
-          finish_(node.mapped().first, node.mapped().second);
+          if (!finish_(node.mapped().first, node.mapped().second)) {
+            lock.lock();
+            draining_ = true;
+            room_.notify_all();
+            lock.unlock();
+          }
         } catch (...) {
           lock.lock();
           error_ = std::current_exception();
@@ -73,6 +80,7 @@ class Runner {
 
   // The exception that stopped the set, if any.
   std::exception_ptr Error() const { return error_; }
+  std::uint64_t Finished() const { return finished_; }
 
  private:
   FigureSet::Cursor cursor_;
@@ -84,6 +92,7 @@ class Runner {
   std::condition_variable room_;  // fewer figures are in flight, or the set is stopping
   bool more_ = true;              // the cursor may have more figures
   bool stopping_ = false;         // a finish threw: take no more figures
+  bool draining_ = false;         // a finish said stop: take no more, pass on those taken
   bool finishing_ = false;        // a thread is passing outcomes on
   std::size_t taken_ = 0;         // figures taken from the cursor
   std::size_t finished_ = 0;      // outcomes passed on
@@ -94,8 +103,8 @@ class Runner {
 
 }  // namespace
 
-void RunSet(FigureSet::Cursor cursor, unsigned jobs, const RenderSetFigure& render,
-            const FinishSetFigure& finish) {
+std::uint64_t RunSet(FigureSet::Cursor cursor, unsigned jobs, const RenderSetFigure& render,
+                     const FinishSetFigure& finish) {
   if (jobs == 0) jobs = 1;
   Runner runner(std::move(cursor), kFiguresInFlightPerJob * jobs, render, finish);
   {
@@ -105,6 +114,7 @@ void RunSet(FigureSet::Cursor cursor, unsigned jobs, const RenderSetFigure& rend
     runner.Work();
   }  // joins the helpers
   if (runner.Error()) std::rethrow_exception(runner.Error());
+  return runner.Finished();
 }
 
 }  // namespace gratings

@@ -13,13 +13,18 @@
 // waiting for an earlier one). At most `jobs` of them hold a picture; the others are outcomes
 // of a few short strings, and the slack lets the threads run on past a figure that is slow.
 //
+// `finish` gives true to go on. False stops the set in order: no more figures are taken, and
+// every figure taken already is still drawn and passed to `finish` in order (its result is
+// then ignored); RunSet gives the number of figures passed on.
+//
 // An exception from `render` becomes the outcome's error; an exception from `finish` stops the
-// set: no more figures are taken, the threads finish the figure they hold and are joined, and
-// the exception is rethrown on the calling thread.
+// set at once: no more figures are taken, the threads finish the figure they hold and are
+// joined, and the exception is rethrown on the calling thread.
 #ifndef GRATINGS_CLI_SET_RUNNER_H_
 #define GRATINGS_CLI_SET_RUNNER_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -33,15 +38,16 @@ struct FigureOutcome {
   std::optional<std::string> draw_error;   // drawing stopped with this message
   std::optional<std::string> write_error;  // the file could not be written
   std::string sha256;  // of the bytes written, when a manifest is kept; empty when none were
+  std::string note;    // what became of an earlier file under the name of a failed figure
   bool Ok() const { return !draw_error && !write_error; }
 };
 
 inline constexpr std::size_t kFiguresInFlightPerJob = 16;
 
 using RenderSetFigure = std::function<FigureOutcome(const SetFigure&)>;
-using FinishSetFigure = std::function<void(const SetFigure&, const FigureOutcome&)>;
+using FinishSetFigure = std::function<bool(const SetFigure&, const FigureOutcome&)>;
 
-void RunSet(FigureSet::Cursor cursor, unsigned jobs, const RenderSetFigure& render,
+std::uint64_t RunSet(FigureSet::Cursor cursor, unsigned jobs, const RenderSetFigure& render,
             const FinishSetFigure& finish);
 
 }  // namespace gratings

@@ -2,7 +2,11 @@
 #include "cli/manifest.h"
 
 #include <sys/stat.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <gtest/gtest.h>
 
@@ -71,6 +75,8 @@ TEST_F(ManifestFileTest, EachRowIsInTheFileAsSoonAsItIsWritten) {
     std::ofstream(path) << "an older manifest\n";
   }
   ManifestWriter writer(path);
+  EXPECT_EQ(Read(path), "an older manifest\n");  // opening changes nothing
+  writer.Start();
   EXPECT_EQ(Read(path), ManifestHeaderLine());
   const SetFigure f1 = Figure(1), f2 = Figure(2);
   writer.Write({&f1, "a.bmp", "ok", "00"});
@@ -91,9 +97,44 @@ TEST_F(ManifestFileTest, AManifestThatCannotBeCreatedNamesItself) {
   }
 }
 
-TEST_F(ManifestFileTest, AFullDeviceIsAWriteError) {
+TEST_F(ManifestFileTest, AFullDeviceIsAnErrorNamingTheManifest) {
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
-  EXPECT_THROW(ManifestWriter("/dev/full"), EWriteError);
+  ManifestWriter writer("/dev/full");
+  try {
+    writer.Start();
+    FAIL() << "no error";
+  } catch (const ManifestError& e) {
+    EXPECT_EQ(e.Message(), "the manifest /dev/full cannot be written (No space left on device)");
+  }
+}
+
+// A row that does not fit whole (here under a file size limit, as on a full disk) is cut off
+// again: the file holds the header and the rows before it, each complete.
+TEST_F(ManifestFileTest, ARowThatCannotBeStoredWholeIsNotLeftHalfThere) {
+  const std::string path = dir_ + "/m.csv";
+  const SetFigure f1 = Figure(1), f2 = Figure(2);
+  const std::string first_rows = ManifestHeaderLine() + ManifestLine({&f1, "a.bmp", "ok", "00"});
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{first_rows.size() + 10, first_rows.size() + 10};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(3);
+    ManifestWriter writer(path);
+    writer.Start();
+    writer.Write({&f1, "a.bmp", "ok", "00"});
+    try {
+      writer.Write({&f2, "b.bmp", "ok", "11"});
+    } catch (const ManifestError& e) {
+      _exit(e.Message().starts_with("the manifest " + path + " cannot be written (") ? 0 : 4);
+    }
+    _exit(5);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(Read(path), first_rows);
 }
 
 }  // namespace

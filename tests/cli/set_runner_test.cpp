@@ -48,11 +48,12 @@ TEST(SetRunnerTest, OutcomesComeInFigureOrderWhileAnEarlyFigureIsSlow) {
           ++later_done;
           changed.notify_all();
         }
-        return FigureOutcome{"r" + f.values[*SetKeyIndex("radius")].text, {}, {}, "x"};
+        return FigureOutcome{"r" + f.values[*SetKeyIndex("radius")].text, {}, {}, "x", {}};
       },
       [&](const SetFigure& f, const FigureOutcome& o) {
         order.push_back(f.index);
         files.push_back(o.file);
+        return true;
       });
   EXPECT_FALSE(timed_out);
   ASSERT_EQ(order.size(), 50u);
@@ -79,6 +80,7 @@ TEST(SetRunnerTest, AtMostABoundedNumberOfFiguresAreInFlight) {
         [&](const SetFigure&, const FigureOutcome&) {
           most_ahead = std::max(most_ahead, highest_started.load() - finished);
           ++finished;
+          return true;
         });
     EXPECT_EQ(finished, 300u);
     EXPECT_LE(most_ahead, kFiguresInFlightPerJob * jobs);
@@ -100,6 +102,7 @@ TEST(SetRunnerTest, FinishRunsOnOneThreadAtATimeInOrder) {
         in_order = in_order && f.index == expected;
         ++expected;
         inside = false;
+        return true;
       });
   EXPECT_FALSE(overlapped);
   EXPECT_TRUE(in_order);
@@ -119,6 +122,7 @@ TEST(SetRunnerTest, ARenderExceptionIsThatFiguresErrorAndTheSetGoesOn) {
       },
       [&](const SetFigure&, const FigureOutcome& o) {
         errors.push_back(o.write_error.value_or("ok"));
+        return true;
       });
   EXPECT_EQ(errors, (std::vector<std::string>{"ok", "ok", std::string("disk\0on fire", 12),
                                               "out of memory", "ok"}));
@@ -135,9 +139,36 @@ TEST(SetRunnerTest, AFinishExceptionStopsTheSetAndJoinsTheWorkers) {
                    },
                    [&](const SetFigure& f, const FigureOutcome&) {
                      if (f.index == 10) throw std::runtime_error("manifest full");
+                     return true;
                    }),
                std::runtime_error);
   EXPECT_LE(rendered.load(), 10 + 2 * kFiguresInFlightPerJob);
+}
+
+// A finish that says stop: no figure is taken after it, and every figure taken before is still
+// passed on, in order, with none left out or passed twice.
+TEST(SetRunnerTest, AFinishThatSaysStopPassesOnEveryFigureAlreadyTaken) {
+  const FigureSet set = RadiusSet("1:1000:1");
+  for (const unsigned jobs : {1u, 3u}) {
+    SCOPED_TRACE(jobs);
+    std::atomic<std::uint64_t> rendered{0};
+    std::vector<std::uint64_t> passed;
+    const std::uint64_t finished = RunSet(
+        set.Walk(), jobs,
+        [&](const SetFigure&) {
+          ++rendered;
+          return FigureOutcome{};
+        },
+        [&](const SetFigure& f, const FigureOutcome&) {
+          passed.push_back(f.index);
+          return f.index < 10;
+        });
+    EXPECT_EQ(finished, passed.size());
+    EXPECT_EQ(rendered.load(), passed.size());
+    EXPECT_GE(passed.size(), 10u);
+    EXPECT_LE(passed.size(), 10 + kFiguresInFlightPerJob * jobs);
+    for (std::size_t i = 0; i < passed.size(); ++i) EXPECT_EQ(passed[i], i + 1);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,75 @@
+// SetFiles: the files a stimulus set has written, and those it must not write (its manifest,
+// its parameter file), by what the kernel knows them as (device and inode), so that no file is
+// written twice whatever names reach it: "a/../x.bmp" and "b/../x.bmp", a link to a folder,
+// a figure named like the manifest.
+//
+// Each figure writes through Claims(index), which the file writer asks before any byte of a
+// file changes and before a new file gets its name (see WriteClaims). A file the set holds
+// already is refused with SameFileError, naming who holds it: another figure, the manifest or
+// the parameter file. The record grows by one entry per file written (some 50 bytes), far
+// less than the file itself takes on disk.
+//
+// RemoveEarlierFile is for a figure that failed: the file its name reaches, when it is an
+// earlier run's (a regular file that this set holds under no figure, reached by the name
+// itself rather than a symbolic link, and that the caller may write), is removed, so that the
+// folder never shows a complete-looking figure that this run did not make. Gives whether a
+// file was removed; `kept` is set when one is there but may not be removed.
+//
+// All of it may be called from several threads at once.
+#ifndef GRATINGS_CLI_SET_FILES_H_
+#define GRATINGS_CLI_SET_FILES_H_
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "runtime/errors.h"
+#include "saving/file_writer.h"
+
+namespace gratings {
+
+// Who holds a file of the set: a figure's index (from 1), or one of these.
+inline constexpr std::uint64_t kManifestHolder = 0;
+inline constexpr std::uint64_t kParameterFileHolder = UINT64_MAX;
+
+// A figure would write a file that the set holds already.
+class SameFileError : public Exception {
+ public:
+  SameFileError(std::uint64_t holder)
+      : Exception("the file is written already"), holder_(holder) {}
+  std::uint64_t Holder() const { return holder_; }
+
+ private:
+  std::uint64_t holder_;
+};
+
+class SetFiles {
+ public:
+  // Notes a file that figures must not write (the manifest, the parameter file).
+  void Reserve(const FileId& id, std::uint64_t holder);
+  // The holder of `id`, if any.
+  bool Holds(const FileId& id, std::uint64_t* holder = nullptr) const;
+
+  class Claims : public WriteClaims {
+   public:
+    Claims(SetFiles& files, std::uint64_t index) : files_(files), index_(index) {}
+    void Claim(const FileId& id) override;
+    void Unclaim(const FileId& id) override;
+
+   private:
+    SetFiles& files_;
+    std::uint64_t index_;
+  };
+  Claims For(std::uint64_t index) { return Claims(*this, index); }
+
+  bool RemoveEarlierFile(const std::string& name, bool& kept);
+
+ private:
+  mutable std::mutex mutex_;
+  std::map<FileId, std::uint64_t> holders_;
+};
+
+}  // namespace gratings
+
+#endif  // GRATINGS_CLI_SET_FILES_H_
