@@ -8,7 +8,7 @@ packages=(
   cmake g++ make pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   nettle-dev
-  libspng-dev
+  libspng-dev zlib1g-dev
   qt6-base-dev qt6-qpa-plugins libgl-dev
   xvfb xauth xdotool time
   fonts-ipafont-gothic fonts-dejavu-core fonts-dejavu-extra

@@ -33,6 +33,17 @@ bool FigureSet::Varies(std::size_t key) const {
   return axes_[key].size() > 1;
 }
 
+std::uint64_t FigureSet::IndexAt(std::size_t row, std::size_t key,
+                                 std::uint64_t position) const {
+  // Later keys vary faster: a key's stride is the product of the sizes of the keys after it,
+  // and a row's the product of them all.
+  std::uint64_t stride = 1;
+  for (std::size_t k = kSetKeyCount; k-- > key + 1;) stride *= AxisSize(k);
+  std::uint64_t row_stride = stride;
+  for (std::size_t k = key + 1; k-- > 0;) row_stride *= AxisSize(k);
+  return 1 + row * row_stride + position * stride;
+}
+
 bool FigureSet::Cursor::Next(SetFigure& figure) {
   const FigureSet& set = *set_;
   if (produced_ == set.count_) return false;
@@ -48,16 +59,34 @@ bool FigureSet::Cursor::Next(SetFigure& figure) {
   }
   ++produced_;
   figure.index = produced_;
+  set.Fill(row_, digit_, figure);
+  return true;
+}
+
+void FigureSet::Fill(std::size_t row, const std::array<std::uint64_t, kSetKeyCount>& digits,
+                     SetFigure& figure) const {
   for (std::size_t k = 0; k < kSetKeyCount; ++k) {
-    if (!(set.file_ && set.file_->HasColumn(k))) figure.values[k] = set.axes_[k].At(digit_[k]);
+    if (FromAxis(k)) figure.values[k] = axes_[k].At(digits[k]);
   }
-  if (set.file_) {
-    const ParameterFile::Row& row = set.file_->rows[row_];
-    for (std::size_t c = 0; c < set.file_->columns.size(); ++c) {
-      figure.values[set.file_->columns[c]] = row.cells[c];
+  if (file_) {
+    const ParameterFile::Row& cells = file_->rows[row];
+    for (std::size_t c = 0; c < file_->columns.size(); ++c) {
+      figure.values[file_->columns[c]] = cells.cells[c];
     }
   }
-  return true;
+}
+
+SetFigure FigureSet::At(std::uint64_t index) const {
+  std::array<std::uint64_t, kSetKeyCount> digits{};
+  std::uint64_t rest = index - 1;
+  for (std::size_t k = kSetKeyCount; k-- > 0;) {
+    digits[k] = rest % AxisSize(k);
+    rest /= AxisSize(k);
+  }
+  SetFigure figure;
+  figure.index = index;
+  Fill(static_cast<std::size_t>(rest), digits, figure);
+  return figure;
 }
 
 }  // namespace gratings

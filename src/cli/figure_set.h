@@ -36,6 +36,18 @@ class FigureSet {
   // Whether figures of the set can differ in the value of `key`.
   bool Varies(std::size_t key) const;
 
+  // The axis of `key` (not used for a key that is a column of the parameter file), and the
+  // parameter file, if any.
+  const SweepAxis& Axis(std::size_t key) const { return axes_[key]; }
+  const ParameterFile* File() const { return file_ ? &*file_ : nullptr; }
+  // Whether `key` takes its values from the axis (not from a column of the parameter file).
+  bool FromAxis(std::size_t key) const { return !(file_ && file_->HasColumn(key)); }
+  // The index of the figure of row `row` (0 without a parameter file) whose axis of `key` is
+  // at position `position` and every other axis at its first value.
+  std::uint64_t IndexAt(std::size_t row, std::size_t key, std::uint64_t position) const;
+  // The figure of `index` (1 to Count()), without walking to it.
+  SetFigure At(std::uint64_t index) const;
+
   class Cursor {
    public:
     explicit Cursor(const FigureSet& set) : set_(&set) {}
@@ -52,6 +64,8 @@ class FigureSet {
 
  private:
   std::uint64_t AxisSize(std::size_t key) const;
+  void Fill(std::size_t row, const std::array<std::uint64_t, kSetKeyCount>& digits,
+            SetFigure& figure) const;
 
   std::array<SweepAxis, kSetKeyCount> axes_;
   std::optional<ParameterFile> file_;

@@ -80,8 +80,95 @@ bool NameTemplate::IndexSeparatesNames() const {
   return std::none_of(parts_.rbegin(), last, is_other_field);
 }
 
-std::optional<NameTemplate::Collision> NameTemplate::FindCollision(const FigureSet& set) const {
+std::optional<NameTemplate::Collision> NameTemplate::FindCollision(
+    const FigureSet& set, std::uint64_t check_limit) const {
   if (set.Count() < 2 || IndexSeparatesNames()) return std::nullopt;
+  if (set.Count() <= check_limit) return CheckEachName(set);
+  return DecideFromAxes(set, check_limit);
+}
+
+bool NameTemplate::HasField(std::size_t field) const {
+  return std::any_of(parts_.begin(), parts_.end(), [&](const Part& p) { return p.field == field; });
+}
+
+// Whether every name splits back into its fields' texts. An index (fixed width) and a pattern
+// word (no word begins another) end by themselves. A number text ends in a digit, after which
+// another number text can only go on with a digit, a hexadecimal letter or the "x" of "0x":
+// a literal after it that starts with any other byte ("_", "-", "/", ".") ends it.
+bool NameTemplate::SplitsIntoFields() const {
+  auto may_go_on = [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') ||
+           c == 'x' || c == 'X';
+  };
+  for (std::size_t i = 0; i < parts_.size(); ++i) {
+    const std::optional<std::size_t> field = parts_[i].field;
+    if (!field || *field == kIndexField || *field == kPatternKey) continue;
+    if (i + 1 == parts_.size()) return true;  // it ends where the name ends
+    if (parts_[i + 1].field || may_go_on(parts_[i + 1].literal.front())) return false;
+  }
+  return true;
+}
+
+NameTemplate::Collision NameTemplate::At(const FigureSet& set, std::uint64_t first,
+                                         std::uint64_t second) const {
+  return Collision{first, second, Expand(set.At(first), set.Count())};
+}
+
+std::optional<NameTemplate::Collision> NameTemplate::DecideFromAxes(const FigureSet& set,
+                                                                    std::uint64_t limit) const {
+  const bool has_index = HasField(kIndexField);
+  // A key that varies along its axis but is not in the name: the first figure and the one
+  // that differs from it in that key alone share a name. The fastest such key gives the pair
+  // nearest the start.
+  if (!has_index) {
+    for (std::size_t key = kSetKeyCount; key-- > 0;) {
+      if (set.FromAxis(key) && set.Axis(key).size() > 1 && !HasField(key)) {
+        return At(set, 1, set.IndexAt(0, key, 1));
+      }
+    }
+  }
+  const std::string advice =
+      " figures, too many to check their names one by one (at most " + std::to_string(limit) +
+      "); put {index} at the start or the end of the -o name, or every key that changes with "
+      "a separator such as _ or / after each";
+  if (!SplitsIntoFields()) throw UsageError("the set has " + std::to_string(set.Count()) + advice);
+  if (has_index) return std::nullopt;  // the index's text tells every name apart
+  const ParameterFile* file = set.File();
+  // Every varying key is a field now, except perhaps columns of the parameter file: rows must
+  // then differ in the columns that are fields.
+  if (file != nullptr && file->rows.size() > 1) {
+    std::vector<std::size_t> named;
+    for (std::size_t c = 0; c < file->columns.size(); ++c) {
+      if (HasField(file->columns[c])) named.push_back(c);
+    }
+    std::unordered_map<std::string, std::size_t> seen;
+    for (std::size_t r = 0; r < file->rows.size(); ++r) {
+      std::string texts;
+      for (const std::size_t c : named) {
+        const std::string& text = file->rows[r].cells[c].text;
+        texts += std::to_string(text.size()) + ":" + text;
+      }
+      const auto [at, added] = seen.emplace(std::move(texts), r);
+      if (!added) return At(set, set.IndexAt(at->second, 0, 0), set.IndexAt(r, 0, 0));
+    }
+  }
+  for (std::size_t key = 0; key < kSetKeyCount; ++key) {
+    if (!set.FromAxis(key) || set.Axis(key).size() < 2) continue;
+    const SweepAxis& axis = set.Axis(key);
+    // An axis is checked text by text, in memory bounded as a set's names are.
+    if (axis.size() > kNameCheckLimit) {
+      throw UsageError("the set has " + std::to_string(set.Count()) + advice);
+    }
+    std::unordered_map<std::string, std::uint64_t> seen;
+    for (std::uint64_t i = 0; i < axis.size(); ++i) {
+      const auto [at, added] = seen.emplace(axis.At(i).text, i);
+      if (!added) return At(set, set.IndexAt(0, key, at->second), set.IndexAt(0, key, i));
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<NameTemplate::Collision> NameTemplate::CheckEachName(const FigureSet& set) const {
   const std::hash<std::string> hash;
   std::vector<std::uint64_t> hashes;
   hashes.reserve(static_cast<std::size_t>(set.Count()));

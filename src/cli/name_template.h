@@ -9,15 +9,25 @@
 // never adds a folder level of its own.
 //
 // FindCollision tells whether two figures of a set get the same name (compared as byte
-// strings), before anything is drawn:
+// strings), before anything is drawn, in memory that does not grow with the set beyond a
+// stated bound:
 //   - when {index} is the only field before the first "{index}", or the only field after the
 //     last one, the names differ by construction (the index sits at a fixed distance from the
 //     start or from the end of every name, fixed width), and nothing is walked;
-//   - otherwise every name is built once and a 64-bit hash of each is kept (8 bytes a figure);
-//     names whose hashes meet are built again in a second walk and compared byte for byte, so
-//     the answer is exact.
+//   - a set of at most `check_limit` figures (kNameCheckLimit: 64 MiB of hashes) is checked
+//     name by name: every name is built once and a 64-bit hash of each is kept; names whose
+//     hashes meet are built again in a second walk and compared byte for byte, so the answer
+//     is exact and names the first two figures that meet;
+//   - a larger set is decided from the template and the axes: a key that varies along an axis
+//     but is not in a template without {index} makes two names meet; when every number field
+//     is followed by text that starts with a byte a number text cannot go on with ("_", "-",
+//     "/", "."; an index or a pattern word needs none), a name splits back into its fields'
+//     texts, and the names differ exactly when every
+//     varying key is a field and no axis (and no pair of parameter-file rows) repeats a
+//     text, which is checked axis by axis and row by row. Anything else throws UsageError:
+//     the set is too large to check, and the message says how to name it.
 // Names that differ as strings but reach one file through "..", links or a case-insensitive
-// file system are not detected.
+// file system are not found here; the set's writer refuses the second file (see SetFiles).
 #ifndef GRATINGS_CLI_NAME_TEMPLATE_H_
 #define GRATINGS_CLI_NAME_TEMPLATE_H_
 
@@ -43,7 +53,9 @@ class NameTemplate {
     std::uint64_t first = 0, second = 0;  // the figures' indexes, first < second
     std::string name;
   };
-  std::optional<Collision> FindCollision(const FigureSet& set) const;
+  std::optional<Collision> FindCollision(const FigureSet& set,
+                                         std::uint64_t check_limit = kNameCheckLimit) const;
+  static constexpr std::uint64_t kNameCheckLimit = std::uint64_t{1} << 23;
 
   // True when the names differ by construction (see above).
   bool IndexSeparatesNames() const;
@@ -54,6 +66,12 @@ class NameTemplate {
     std::string literal;          // used when field is none
     std::optional<std::size_t> field;  // a position in kSetKeys, or kIndexField
   };
+  std::optional<Collision> CheckEachName(const FigureSet& set) const;
+  std::optional<Collision> DecideFromAxes(const FigureSet& set, std::uint64_t limit) const;
+  bool SplitsIntoFields() const;
+  bool HasField(std::size_t field) const;
+  Collision At(const FigureSet& set, std::uint64_t first, std::uint64_t second) const;
+
   std::vector<Part> parts_;
 };
 

@@ -58,15 +58,6 @@ ParameterFile LoadParameterFile(const std::string& name, std::FILE* in,
   return ParseParameterFile(text, name);
 }
 
-// The name figure `index` of the set is written to.
-std::string NameOfFigure(const FigureSet& set, const NameTemplate& names, std::uint64_t index) {
-  SetFigure figure;
-  for (FigureSet::Cursor cursor = set.Walk(); cursor.Next(figure);) {
-    if (figure.index == index) return names.Expand(figure, set.Count());
-  }
-  return {};
-}
-
 // Why a figure may not write `name`: the set holds the file already.
 std::string SameFileMessage(const FigureSet& set, const NameTemplate& names,
                             const std::string& name, std::uint64_t holder) {
@@ -75,7 +66,7 @@ std::string SameFileMessage(const FigureSet& set, const NameTemplate& names,
     return name + " is the parameter file; give the figures other names";
   }
   return name + " is the file of figure " + std::to_string(holder) + " (" +
-         NameOfFigure(set, names, holder) +
+         names.Expand(set.At(holder), set.Count()) +
          "); put {index} or the keys that change in the -o name";
 }
 

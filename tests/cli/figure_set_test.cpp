@@ -96,6 +96,28 @@ TEST(FigureSetTest, FileRowsAreOutermostAndReplaceTheirColumnsAxes) {
   EXPECT_TRUE(set.Varies(Key("radius")));
 }
 
+// Random access gives each figure the walk gives, and IndexAt finds the figure that differs
+// from a row's first one in one key alone.
+TEST(FigureSetTest, AtAndIndexAtAgreeWithTheWalk) {
+  auto axes = DefaultAxes();
+  axes[Key("inset-period")] = SweepAxis::Parse(AxisKind::kNumber, "3,4,5");
+  axes[Key("pattern")] = SweepAxis::Parse(AxisKind::kPattern, "plaid,vertical");
+  axes[Key("background")] = SweepAxis::Parse(AxisKind::kNumber, "1:4:1");
+  ParameterFile file = ParseParameterFile("radius\n50\n60\n70\n", "p.csv");
+  const FigureSet set(std::move(axes), std::move(file));
+  ASSERT_EQ(set.Count(), 72u);
+  SetFigure walked;
+  for (FigureSet::Cursor cursor = set.Walk(); cursor.Next(walked);) {
+    const SetFigure at = set.At(walked.index);
+    EXPECT_EQ(at.index, walked.index);
+    EXPECT_EQ(at.values, walked.values) << walked.index;
+  }
+  EXPECT_EQ(set.At(set.IndexAt(2, Key("inset-period"), 2)).values[Key("inset-period")].text, "5");
+  EXPECT_EQ(set.IndexAt(2, Key("inset-period"), 2), 1u + 2 * 24 + 2 * 4);
+  EXPECT_EQ(set.IndexAt(0, Key("pattern"), 1), 1u + 12);
+  EXPECT_EQ(set.IndexAt(1, Key("background"), 3), 1u + 24 + 3);
+}
+
 TEST(FigureSetTest, ASetTooLargeToCountIsAUsageError) {
   auto axes = DefaultAxes();
   for (std::size_t k = 1; k < 4; ++k) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -395,6 +396,75 @@ TEST_F(RenderTest, FromAFileWithATextThatDoesNotConvert) {
   EXPECT_FALSE(Exists("f.bmp"));
   run = Render({"--from", Path("a.png"), "--radius", "12", "-o", Path("f.bmp")});
   EXPECT_EQ(run.status, 0) << run.err;
+}
+
+// Our PNG with its parameter chunk rewritten as another program may save it: as zTXt or iTXt
+// (compressed), or as a tEXt chunk whose data no longer matches its checksum.
+enum class Rewrite { kZtxt, kItxt, kDamaged };
+std::string RewriteParameterChunk(const std::string& png, Rewrite how) {
+  const std::string keyword = "gratings-parameters";
+  const std::size_t data = png.find(std::string("tEXt") + keyword + '\0');
+  if (data == std::string::npos) return {};
+  const std::size_t start = data - 4;  // the chunk's length field
+  const auto be32 = [&](std::size_t at) {
+    return std::uint32_t{static_cast<std::uint8_t>(png[at])} << 24 |
+           std::uint32_t{static_cast<std::uint8_t>(png[at + 1])} << 16 |
+           std::uint32_t{static_cast<std::uint8_t>(png[at + 2])} << 8 |
+           std::uint32_t{static_cast<std::uint8_t>(png[at + 3])};
+  };
+  const std::uint32_t length = be32(start);
+  const std::size_t end = start + 12 + length;
+  if (how == Rewrite::kDamaged) {
+    std::string damaged = png;
+    damaged[data + 4 + keyword.size() + 2] ^= 0x01;  // one bit of the text, checksum kept
+    return damaged;
+  }
+  const std::string text = png.substr(data + 4 + keyword.size() + 1, length - keyword.size() - 1);
+  uLongf packed_size = compressBound(text.size());
+  std::string packed(packed_size, '\0');
+  compress(reinterpret_cast<Bytef*>(packed.data()), &packed_size,
+           reinterpret_cast<const Bytef*>(text.data()), text.size());
+  packed.resize(packed_size);
+  std::string body = how == Rewrite::kZtxt ? "zTXt" + keyword + '\0' + '\0'
+                                           : "iTXt" + keyword + '\0' + '\1' + '\0' + '\0' + '\0';
+  body += packed;
+  const auto put32 = [](std::string& out, std::uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>(v >> shift);
+  };
+  std::string chunk;
+  put32(chunk, static_cast<std::uint32_t>(body.size() - 4));
+  chunk += body;
+  put32(chunk, static_cast<std::uint32_t>(
+                   crc32(0, reinterpret_cast<const Bytef*>(body.data()), body.size())));
+  return png.substr(0, start) + chunk + png.substr(end);
+}
+
+// --from reads the parameters from a compressed text chunk as from a plain one, and calls a
+// chunk whose checksum does not match damaged rather than absent.
+TEST_F(RenderTest, FromReadsCompressedTextsAndCallsADamagedChunkDamaged) {
+  RunResult run = Render({"--radius", "77", "--pattern", "plaid", "--format", "png", "-o",
+                          Path("a.png")});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string png = ReadWholeFile(Path("a.png")).value_or("");
+  run = Render({"--from", Path("a.png"), "-o", Path("expected.bmp")});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string expected = ReadWholeFile(Path("expected.bmp")).value_or("");
+  for (const Rewrite how : {Rewrite::kZtxt, Rewrite::kItxt}) {
+    SCOPED_TRACE(static_cast<int>(how));
+    const std::string rewritten = RewriteParameterChunk(png, how);
+    ASSERT_FALSE(rewritten.empty());
+    ASSERT_EQ(rewritten.find("tEXtgratings-parameters"), std::string::npos);
+    ASSERT_TRUE(WriteWholeFile(Path("r.png"), rewritten));
+    run = Render({"--from", Path("r.png"), "-o", Path("r.bmp")});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(ReadWholeFile(Path("r.bmp")) == expected);
+  }
+  ASSERT_TRUE(WriteWholeFile(Path("d.png"), RewriteParameterChunk(png, Rewrite::kDamaged)));
+  run = Render({"--from", Path("d.png"), "-o", Path("d.bmp")});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_TRUE(run.err.starts_with("gratings-render: '" + Path("d.png") +
+                                  "' is a damaged PNG file (")) << run.err;
+  EXPECT_FALSE(Exists("d.bmp"));
 }
 
 }  // namespace
