@@ -2,6 +2,7 @@
 // status, its error lines, the files it writes and its manifest. Every file of a set must be
 // byte for byte the file a single-figure run with the same texts writes.
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -177,6 +178,23 @@ TEST_F(SetRenderTest, CommandLinesGiveTheirFiguresOrOneUsageError) {
             "fig-{index}.bmp"), {}},
       {"no jobs", {"--radius", "10,20", "--jobs", "0", "-o", "{index}.bmp"}, 2,
        Line("--jobs takes a number of threads from 1 to 1024"), {}},
+      {"a manifest in a folder yet to be made", {"--radius", "5,6", "--manifest", "t/m.csv",
+                                                 "-o", "t/{index}.bmp"}, 0, "",
+       {"t/1.bmp", "t/2.bmp", "t/m.csv"}},
+      // Sets of 10^8 figures, above what is checked name by name: decided from the template.
+      {"a large set with a key left out", {"--radius", "1:10000:1", "--background",
+                                           "1:10000:1", "-o", "r{radius}.bmp"}, 2,
+       Line("figures 1 and 2 would both be written to r1.bmp; put {index} or the keys that "
+            "change in the -o name"), {}},
+      {"a large set repeating a value", {"--radius", "1:10000:1", "--background",
+                                         "1:9999:1,5", "-o", "r{radius}_b{background}.bmp"}, 2,
+       Line("figures 5 and 10000 would both be written to r1_b5.bmp; put {index} or the keys "
+            "that change in the -o name"), {}},
+      {"a large set too large to check", {"--radius", "1:10000:1", "--background",
+                                          "1:10000:1", "-o", "{radius}{background}.bmp"}, 2,
+       Line("the set has 100000000 figures, too many to check their names one by one (at "
+            "most 8388608); put {index} at the start or the end of the -o name, or every key "
+            "that changes with a separator such as _ or / after each"), {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -310,6 +328,222 @@ TEST_F(SetRenderTest, AFileThatCannotBeWrittenIsReportedAndTheSetGoesOn) {
                              Line("figure 2: " + EFCreateError("plain/20/a.bmp").Message()) +
                              Line("figure 3: " + EFCreateError("plain/30/a.bmp").Message()));
   EXPECT_EQ(Files(), (std::vector<std::string>{"10/a.bmp", "20/a.bmp", "plain"}));
+}
+
+// Deciding a set of 10^8 figures takes little memory: under a 256 MB address-space limit the
+// answer is the same as without one (keeping a hash of each name would need 800 MB).
+TEST_F(SetRenderTest, ALargeSetIsDecidedInBoundedMemory) {
+  for (const std::string name : {"r{radius}_b{background}_{inset-low}.bmp", "{radius}{background}"}) {
+    SCOPED_TRACE(name);
+    const std::vector<std::string> args = {"--radius", "1:10000:1", "--background", "1:10000:1",
+                                           "--inset-low", "0,0", "-o", name};
+    const RunResult free_run = Render(args);
+    std::vector<std::string> argv = {"/bin/sh", "-c", "ulimit -v 262144 && exec \"$0\" \"$@\"",
+                                     GRATINGS_RENDER_BINARY};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const RunResult bounded =
+        RunProgram(std::move(argv), {.scratch = dir_ + "/../" + Leaf(), .folder = dir_});
+    EXPECT_EQ(free_run.status, 2);
+    EXPECT_EQ(bounded.status, 2);
+    EXPECT_EQ(bounded.err, free_run.err);
+    EXPECT_EQ(bounded.err.find("out of memory"), std::string::npos) << bounded.err;
+    EXPECT_EQ(Files(), std::vector<std::string>{});
+  }
+}
+
+// Names that differ as texts but reach one file (through ".." or through links to one folder)
+// never give a file of two pictures: one figure writes it, the other fails naming both, and
+// the manifest says exactly that. Repeated, with several threads, to meet any race.
+TEST_F(SetRenderTest, NamesThatReachOneFileWriteItOnce) {
+  ASSERT_EQ(mkdir(Path("real").c_str(), 0755), 0);
+  ASSERT_EQ(symlink("real", Path("l10").c_str()), 0);
+  ASSERT_EQ(symlink("real", Path("l20").c_str()), 0);
+  const struct {
+    const char* templ;
+    const char* file;  // the one file both names reach
+  } situations[] = {{"out/x{radius}/../same.bmp", "out/same.bmp"},
+                    {"l{radius}/same.bmp", "real/same.bmp"}};
+  const std::string pictures[] = {Single({"--radius", "10"}), Single({"--radius", "20"})};
+  for (const auto& s : situations) {
+    for (const std::string jobs : {"1", "8"}) {
+      for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE(std::string(s.templ) + " --jobs " + jobs + " round " + std::to_string(round));
+        unlink(Path(s.file).c_str());
+        const RunResult run = Render({"--jobs", jobs, "--radius", "10,20", "-o", s.templ,
+                                      "--manifest", "m.csv"});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_NE(run.err.find(" is the file of figure "), std::string::npos) << run.err;
+        const std::string file = ReadWholeFile(Path(s.file)).value_or("<none>");
+        const auto rows = CsvRows(ReadWholeFile(Path("m.csv")).value_or(""));
+        ASSERT_EQ(rows.size(), 3u);
+        int ok = 0;
+        for (int i = 1; i <= 2; ++i) {
+          if (rows[i][11] != "ok") {
+            EXPECT_EQ(rows[i][12], "");
+            EXPECT_NE(rows[i][11].find(" is the file of figure "), std::string::npos);
+            continue;
+          }
+          ++ok;
+          EXPECT_EQ(file, pictures[i - 1]);
+          EXPECT_EQ(rows[i][12], Sha256Of(Path(s.file)));
+        }
+        EXPECT_EQ(ok, 1);
+      }
+    }
+  }
+}
+
+// The manifest and the parameter file are never overwritten by a figure, nor the parameter
+// file by the manifest; a manifest named like a figure takes that name, the figure fails.
+TEST_F(SetRenderTest, TheManifestAndTheParameterFileAreNeverFigures) {
+  const std::string trials = "radius\n10\n20\n";
+  ASSERT_TRUE(WriteWholeFile(Path("p.csv"), trials));
+  RunResult run = Render({"--params", "p.csv", "--manifest", "p.csv", "-o", "f{index}.bmp"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, Line("the manifest p.csv is the parameter file p.csv; give the manifest "
+                          "another name"));
+  EXPECT_EQ(ReadWholeFile(Path("p.csv")), trials);
+
+  ASSERT_TRUE(WriteWholeFile(Path("one.csv"), "radius\n10\n"));
+  run = Render({"--params", "one.csv", "-o", "./one.csv"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, Line("figure 1: ./one.csv is the parameter file; give the figures other "
+                          "names"));
+  EXPECT_EQ(ReadWholeFile(Path("one.csv")), "radius\n10\n");
+
+  run = Render({"--radius", "10,20", "--manifest", "o/1.bmp", "-o", "o/{index}.bmp"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, Line("figure 1: o/1.bmp is the manifest; give the manifest another name"));
+  const auto rows = CsvRows(ReadWholeFile(Path("o/1.bmp")).value_or(""));
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[1][11], "o/1.bmp is the manifest; give the manifest another name");
+  EXPECT_EQ(rows[2][11], "ok");
+  EXPECT_EQ(ReadWholeFile(Path("o/2.bmp")).value_or("<none>"), Single({"--radius", "20"}));
+}
+
+// With standard error (or output, or input) closed at start, no file of the set takes its
+// place: the manifest holds rows only, and the error lines go nowhere.
+TEST_F(SetRenderTest, ClosedStandardStreamsAreNotTakenByFilesOfTheSet) {
+  std::vector<std::string> argv = {"/bin/sh", "-c", "exec \"$0\" \"$@\" <&- >&- 2>&-",
+                                   GRATINGS_RENDER_BINARY, "--inset-period", "4,0", "-o",
+                                   "f{index}.bmp", "--manifest", "m.csv"};
+  const RunResult run = RunProgram(std::move(argv), {.scratch = dir_ + "/../" + Leaf(),
+                                                     .folder = dir_});
+  EXPECT_EQ(run.status, 1);
+  const std::string manifest = ReadWholeFile(Path("m.csv")).value_or("");
+  EXPECT_EQ(manifest.find("gratings-render"), std::string::npos) << manifest;
+  const auto rows = CsvRows(manifest);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[1][11], "ok");
+  EXPECT_EQ(rows[2][11], EZeroDivide().Message());
+}
+
+// A figure that fails on a second run leaves no file of the first run under its name (which
+// would look like this run's figure); the error line says it was removed.
+TEST_F(SetRenderTest, AFigureThatFailsOnARerunLeavesNoEarlierFile) {
+  ASSERT_TRUE(WriteWholeFile(Path("t.csv"), "radius,inset-period\n10,4\n20,4\n"));
+  RunResult run = Render({"--params", "t.csv", "-o", "r/{index}.bmp"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  ASSERT_TRUE(WriteWholeFile(Path("t.csv"), "radius,inset-period\n10,4\n20,0\n"));
+  run = Render({"--params", "t.csv", "-o", "r/{index}.bmp", "--manifest", "m.csv"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, Line("figure 2: " + EZeroDivide().Message()) +
+                         Line("figure 2: the earlier file r/2.bmp was removed"));
+  EXPECT_EQ(Files(), (std::vector<std::string>{"m.csv", "r/1.bmp", "t.csv"}));
+  const auto rows = CsvRows(ReadWholeFile(Path("m.csv")).value_or(""));
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[2][11], EZeroDivide().Message());
+  EXPECT_EQ(rows[2][12], "");
+}
+
+// A NUL byte and a right-to-left override in a cell are shown escaped, the line kept whole.
+TEST_F(SetRenderTest, ErrorLinesShowEveryByteOfACell) {
+  ASSERT_TRUE(WriteWholeFile(Path("t.csv"), std::string("radius\n1\0x\xe2\x80\xae" "2\n", 15)));
+  const RunResult run = Render({"--params", "t.csv", "-o", "{index}.bmp"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "gratings-render: t.csv, line 2: '1\\x00x\\xe2\\x80\\xae2' " +
+                         EConvertError("").Message().substr(3) + ".\n");
+}
+
+// A file system that fills up in the middle of a set: each figure that does not fit fails
+// with the old content kept; a manifest that does not fit stops the set, with every row
+// complete and a line for each figure written but not listed and for those not made.
+TEST_F(SetRenderTest, AFullDiskMidSetLeavesATrueRecord) {
+  const std::string small = Path("small");
+  ASSERT_EQ(mkdir(small.c_str(), 0755), 0);
+  if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=2m") != 0) {
+    GTEST_SKIP() << "cannot mount a small tmpfs here";
+  }
+  struct Unmount {
+    std::string point;
+    ~Unmount() { umount2(point.c_str(), MNT_DETACH); }
+  } unmount{small};
+
+  // Figures on the full file system, the manifest elsewhere: 2 of 5 fit.
+  RunResult run = Render({"--radius", "1:5:1", "--jobs", "1", "-o", "small/{index}.bmp",
+                          "--manifest", "m.csv"});
+  EXPECT_EQ(run.status, 1);
+  auto rows = CsvRows(ReadWholeFile(Path("m.csv")).value_or(""));
+  ASSERT_EQ(rows.size(), 6u);
+  int written = 0;
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    ASSERT_EQ(rows[i].size(), 13u);
+    if (rows[i][11] == "ok") {
+      ++written;
+      EXPECT_EQ(rows[i][12], Sha256Of(Path(rows[i][10])));
+    } else {
+      EXPECT_EQ(rows[i][11], EWriteError().Message());
+      EXPECT_FALSE(ReadWholeFile(Path(rows[i][10])));
+    }
+  }
+  EXPECT_EQ(written, 2);
+  ASSERT_EQ(std::system(("rm -f '" + small + "'/*").c_str()), 0);
+
+  // The manifest on a file system with room for a few rows: the set stops there.
+  {
+    std::string filler(2 * 1024 * 1024 - 8192, 'x');
+    std::ofstream out(small + "/filler", std::ios::binary);
+    out.write(filler.data(), static_cast<std::streamsize>(filler.size()));
+  }
+  run = Render({"--radius", "1:400:1", "--jobs", "2", "--format", "png", "-o",
+                "f/{index}.png", "--manifest", "small/m.csv"});
+  EXPECT_EQ(run.status, 1);
+  const std::string manifest = ReadWholeFile(small + "/m.csv").value_or("");
+  ASSERT_TRUE(manifest.ends_with("\n"));
+  rows = CsvRows(manifest);
+  ASSERT_GT(rows.size(), 2u);
+  ASSERT_LT(rows.size(), 401u);
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    ASSERT_EQ(rows[i].size(), 13u) << i;
+    EXPECT_EQ(rows[i][0], std::to_string(i));
+    EXPECT_EQ(rows[i][12], Sha256Of(Path(rows[i][10])));
+  }
+  const std::uint64_t listed = rows.size() - 1;
+  EXPECT_NE(run.err.find(Line("the manifest small/m.csv cannot be written (No space left on "
+                              "device); the set stops")),
+            std::string::npos)
+      << run.err;
+  // Every figure after the last row is either written and said to be unlisted, or not made.
+  const std::size_t not_made = run.err.find(" not made: the set stopped");
+  ASSERT_NE(not_made, std::string::npos) << run.err;
+  std::uint64_t unlisted = 0;
+  for (std::uint64_t n = listed + 1; n <= 400; ++n) {
+    char name[16];
+    std::snprintf(name, sizeof name, "f/%03llu.png", static_cast<unsigned long long>(n));
+    if (!ReadWholeFile(Path(name))) break;
+    EXPECT_NE(run.err.find("figure " + std::to_string(n) + ": " + name +
+                           " was written but is not in the manifest"),
+              std::string::npos)
+        << run.err;
+    ++unlisted;
+  }
+  EXPECT_NE(run.err.find("figures " + std::to_string(listed + unlisted + 1) +
+                         " to 400 were not made"),
+            std::string::npos)
+      << run.err;
+  // The figures made, the filler and the two manifests: nothing else.
+  EXPECT_EQ(Files().size(), listed + unlisted + 3);
 }
 
 }  // namespace
