@@ -20,12 +20,16 @@ inline constexpr char kSetHelp[] =
     "  With a set, -o is a name template: {index} (1, 2, ... zero-padded to the width of the\n"
     "  count), {pattern}, {inset-low}, {radius}, ... (the text as given, or the decimal\n"
     "  number a range produced); {{ and }} are braces. Missing folders are created. A\n"
-    "  template that gives two figures the same name is refused before anything is drawn.\n"
+    "  template that gives two figures the same name is refused before anything is drawn;\n"
+    "  names that differ but reach one file (through .. or links) are found as the files\n"
+    "  are written: a set writes each file once, and never its manifest or parameter file.\n"
     "  Figures are drawn on --jobs threads and written as they finish; a figure that fails\n"
     "  (drawing stops, or its file cannot be written) is one line on standard error with its\n"
-    "  index, and the set goes on. --manifest FILE.csv records every figure: index, the nine\n"
-    "  texts, file, status (ok or the error) and the SHA-256 of the bytes written. A progress\n"
-    "  line is shown when standard error is a terminal (not with --quiet).\n"
+    "  index, and the set goes on; a file of an earlier run under its name is removed.\n"
+    "  --manifest FILE.csv records every figure: index, the nine texts, file, status (ok or\n"
+    "  the error) and the SHA-256 of the bytes written; each row is there whole or not at\n"
+    "  all, and a manifest that cannot be written stops the set. A progress line is shown\n"
+    "  when standard error is a terminal (not with --quiet).\n"
     "  Exit status of a set: 0 every figure written, 1 some figure failed, 2 a usage error\n"
     "  or a text that does not convert (nothing drawn).\n"
     "\n";
@@ -33,7 +37,7 @@ inline constexpr char kSetHelp[] =
 // Example command lines for sets, one a line, listed with the single-figure examples.
 inline constexpr char kSetExamples[] =
     "  gratings-render --radius 20:200:20 -o radius/r{radius}.bmp\n"
-    "  gratings-render --params trials.csv --manifest manifest.csv -o trials/{index}.png\n"
+    "  gratings-render --params trials.csv --manifest trials/manifest.csv -o trials/{index}.png\n"
     "  gratings-render --from figure.png --radius 20:200:20 --format png -o from/{radius}.png\n";
 
 }  // namespace gratings
