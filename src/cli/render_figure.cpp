@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "cli/command_line.h"
+#include "cli/sweep_axis.h"
 #include "figure/canvas.h"
 #include "figure/draw_figure.h"
 #include "figure/raster.h"
@@ -75,11 +76,21 @@ FigureTexts ReadFigureTextsFromPng(const std::string& file_name) {
   }
   for (const PngText& chunk : chunks) {
     if (chunk.keyword != kParametersKeyword) continue;
+    FigureTexts texts;
     try {
-      return ParseParameterText(chunk.text);
+      texts = ParseParameterText(chunk.text);
     } catch (const UsageError& e) {
       throw UsageError("'" + file_name + "': " + kParametersKeyword + " " + e.Message());
     }
+    // The renderer stores one figure's texts, single values only: a list or a range in a
+    // file would turn --from into a set of any size that the file's author chose.
+    for (std::size_t i = 0; i <= kNumberTextCount; ++i) {
+      const std::string& text = i == 0 ? texts.pattern : texts.numbers[i - 1];
+      if (!IsSweepText(text)) continue;
+      throw UsageError("'" + file_name + "': " + kParametersKeyword + " holds a list or a " +
+                       "range ('" + text + "'); a stored parameter is one value");
+    }
+    return texts;
   }
   throw UsageError("'" + file_name + "' holds no " + kParametersKeyword +
                    " text, so the figure's parameters are not known");

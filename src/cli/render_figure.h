@@ -18,8 +18,9 @@
 // when `output` is "-". Throws the writer's EFCreateError / EWriteError.
 //
 // ReadFigureTextsFromPng: the texts kept in the PNG file named `file_name`. Throws
-// UsageError naming the file when it cannot be read, is not a PNG file, or holds no valid
-// parameter chunk.
+// UsageError naming the file when it cannot be read, is not a PNG file or a damaged one, or
+// holds no valid parameter chunk (one with a list or a range in it is not valid: lists and
+// ranges come from the command line).
 #ifndef GRATINGS_CLI_RENDER_FIGURE_H_
 #define GRATINGS_CLI_RENDER_FIGURE_H_
 

@@ -359,6 +359,10 @@ TEST_F(RenderTest, FromAFileWithoutTexts) {
   write("other.png", EncodePng(*white, std::vector<gratings::PngText>{{"Comment", "radius=5\n"}}));
   write("bad.png", EncodePng(*white, std::vector<gratings::PngText>{
                                          {"gratings-parameters", "radius=5\n"}}));
+  FigureTexts ranged;
+  ranged.numbers[6] = "1:4294967295:1";
+  write("range.png", EncodePng(*white, std::vector<gratings::PngText>{
+                                           {"gratings-parameters", FormatParameterText(ranged)}}));
   ASSERT_TRUE(WriteWholeFile(Path("picture.bmp"), ExpectedBmpFile(*white)));
   struct Case {
     std::string file;
@@ -368,6 +372,7 @@ TEST_F(RenderTest, FromAFileWithoutTexts) {
       {"plain.png", "holds no gratings-parameters text"},
       {"other.png", "holds no gratings-parameters text"},
       {"bad.png", "gratings-parameters no 'pattern' line"},
+      {"range.png", "gratings-parameters holds a list or a range ('1:4294967295:1')"},
       {"picture.bmp", "is not a readable PNG file"},
       {"missing.png", "cannot read"},
   };
