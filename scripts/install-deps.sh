@@ -1,19 +1,27 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages that building, running, testing and packaging need, when any
-# is missing.
-# Safe to run again: on a ready machine it only checks and returns.
+# Installs the Debian 12 packages that are missing, for one of two purposes:
+#   scripts/install-deps.sh run   building the two programs and running the window
+#   scripts/install-deps.sh       (or "all") that, and testing, benchmarking and packaging
+# Safe to run again: on a ready machine it only checks and returns. Needs root, or sudo.
 set -euo pipefail
 
-packages=(
+run_packages=(
   cmake g++ make pkg-config
-  libgtest-dev libgmock-dev libbenchmark-dev
-  nettle-dev
-  libspng-dev zlib1g-dev
+  nettle-dev libspng-dev zlib1g-dev
   qt6-base-dev qt6-qpa-plugins libgl-dev
-  xvfb xauth xdotool time
   fonts-ipafont-gothic fonts-dejavu-core fonts-dejavu-extra
+)
+test_packages=(
+  libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb xauth xdotool time
   dpkg-dev help2man lintian desktop-file-utils appstream man-db file
 )
+
+case "${1:-all}" in
+  run) packages=("${run_packages[@]}") ;;
+  all) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "usage: $0 [run|all]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

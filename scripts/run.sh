@@ -6,9 +6,16 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh run
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# A new build tree is configured without tests and benchmarks, which need more packages; an
+# existing one keeps its settings (scripts/test.sh turns them on).
+if [ -f build/CMakeCache.txt ]; then
+  cmake -S . -B build >/dev/null
+else
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGRATINGS_BUILD_TESTS=OFF \
+    -DGRATINGS_BENCH=OFF >/dev/null
+fi
 cmake --build build -j2 --target gratings gratings-render
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then

@@ -9,11 +9,19 @@ cd "$root"
 
 bash scripts/install-deps.sh
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# An existing tree keeps its build type; tests and benchmarks are turned on whatever it had.
+# In CI every warning is an error, so that a new one cannot slip in.
+build_type=()
+[ -f build/CMakeCache.txt ] || build_type=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+werror=OFF
+[ "${CI:-}" = true ] && werror=ON
+cmake -S . -B build "${build_type[@]}" -DGRATINGS_BUILD_TESTS=ON -DGRATINGS_BENCH=ON \
+  -DGRATINGS_WERROR=$werror
 cmake --build build -j2
 ctest --test-dir build --output-on-failure -j2
 
-cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGRATINGS_SANITIZE=ON -DGRATINGS_WITH_QT=OFF
+cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGRATINGS_SANITIZE=ON -DGRATINGS_WITH_QT=OFF \
+  -DGRATINGS_WERROR=$werror
 cmake --build build/sanitize -j2
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
   ctest --test-dir build/sanitize --output-on-failure -j2

@@ -4,6 +4,10 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QLatin1String>
+#include <QMessageLogContext>
+#include <QString>
+#include <QtGlobal>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QPushButton>
@@ -51,12 +55,25 @@ void BM_RedrawToPaint(benchmark::State& state) {
 }
 BENCHMARK(BM_RedrawToPaint)->Unit(benchmark::kMicrosecond);
 
+// Two remarks the offscreen platform makes on every window and at start, which say nothing about
+// the benchmark, would stand among its results; every other message is shown as usual.
+QtMessageHandler g_default_handler = nullptr;
+void QuietOffscreenRemarks(QtMsgType type, const QMessageLogContext& context,
+                           const QString& message) {
+  if (message == QLatin1String("This plugin does not support propagateSizeHints()") ||
+      message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set"))) {
+    return;
+  }
+  g_default_handler(type, context, message);
+}
+
 }  // namespace
 }  // namespace gratings
 
 int main(int argc, char** argv) {
   // Headless: the offscreen platform paints into memory like a real window's backing store.
   qputenv("QT_QPA_PLATFORM", "offscreen");
+  gratings::g_default_handler = qInstallMessageHandler(gratings::QuietOffscreenRemarks);
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

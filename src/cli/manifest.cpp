@@ -24,16 +24,19 @@ std::string CsvCell(std::string_view text) {
   return cell + '"';
 }
 
+// Lines are built by appending, cell after cell.
 std::string ManifestHeaderLine() {
   std::string line = "index";
-  for (const SetKey& key : kSetKeys) line += "," + std::string(key.key);
+  for (const SetKey& key : kSetKeys) (line += ',') += key.key;
   return line + ",file,status,sha256\n";
 }
 
 std::string ManifestLine(const ManifestRow& row) {
   std::string line = std::to_string(row.figure->index);
-  for (const SweepValue& value : row.figure->values) line += "," + CsvCell(value.text);
-  line += "," + CsvCell(row.file) + "," + CsvCell(row.status) + "," + CsvCell(row.sha256);
+  for (const SweepValue& value : row.figure->values) (line += ',') += CsvCell(value.text);
+  for (const std::string* cell : {&row.file, &row.status, &row.sha256}) {
+    (line += ',') += CsvCell(*cell);
+  }
   return line + "\n";
 }
 

@@ -116,10 +116,13 @@ std::string HelpText() {
       "Options:\n";
   for (const OptionRow& row : OptionRows()) {
     std::string left = "  ";
-    left += row.def.short_names.empty() ? "    "
-                                         : "-" + std::string(1, row.def.short_names[0]) + ", ";
-    left += "--" + std::string(row.def.long_name);
-    if (!row.value_name.empty()) left += "=" + std::string(row.value_name);
+    if (row.def.short_names.empty()) {
+      left += "    ";
+    } else {
+      ((left += '-') += row.def.short_names[0]) += ", ";
+    }
+    (left += "--") += row.def.long_name;
+    if (!row.value_name.empty()) (left += '=') += row.value_name;
     const std::vector<std::string> lines = Wrap(row.description, kWidth - kColumn);
     if (left.size() + 2 > kColumn) {
       help += left + "\n" + std::string(kColumn, ' ');

@@ -37,7 +37,7 @@ inline constexpr char kSetHelp[] =
 // Example command lines for sets, one a line, listed with the single-figure examples.
 inline constexpr char kSetExamples[] =
     "  gratings-render --radius 20:200:20 -o radius/r{radius}.bmp\n"
-    "  gratings-render --params trials.csv --manifest trials/manifest.csv -o trials/{index}.png\n"
+    "  printf 'radius,inset-period\\n60,4\\n120,8\\n' | gratings-render --params - --manifest trials/manifest.csv -o trials/{index}.png\n"
     "  gratings-render --from figure.png --radius 20:200:20 --format png -o from/{radius}.png\n";
 
 }  // namespace gratings

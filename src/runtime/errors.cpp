@@ -9,8 +9,19 @@ EInvalidOp::EInvalidOp() : Exception("不正な浮動小数点数演算命令") 
 
 EZeroDivide::EZeroDivide() : Exception("0 による浮動小数点数除算") {}
 
+namespace {
+
+// The text quoted: appended rather than prepended, which GCC 12 warns about wrongly.
+std::string Quoted(std::string_view text) {
+  std::string quoted = "'";
+  (quoted += text) += '\'';
+  return quoted;
+}
+
+}  // namespace
+
 EConvertError::EConvertError(std::string_view text)
-    : Exception("'" + std::string(text) + "' は数値ではありません") {}
+    : Exception(Quoted(text) + " は数値ではありません") {}
 
 EFCreateError::EFCreateError(std::string_view file_name)
     : Exception("ファイル " + std::string(file_name) + " を作成できません") {}

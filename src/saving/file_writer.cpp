@@ -238,6 +238,19 @@ bool CopyBytes(int from, off_t from_offset, int to, off_t to_offset, std::size_t
   return true;
 }
 
+// Cuts the file to `size`, again when a signal interrupts; false when it cannot. Safe to call
+// from a signal handler.
+bool CutTo(int fd, off_t size) {
+  int result;
+  do {
+    result = ftruncate(fd, size);
+  } while (result != 0 && errno == EINTR);
+  return result == 0;
+}
+
+// The words added to a write error after which the old content could not be put back.
+constexpr char kNotRestored[] = " (the old content could not be put back)";
+
 // Reserves the blocks that writing [offset, offset + size) needs beyond the file's end, without
 // changing its size, so that a full disk or a quota shows before any byte changes. Gives the
 // error when there is no room; file systems that cannot reserve give 0 and are simply written.
@@ -347,7 +360,9 @@ void RunUndo(UndoSlot& slot) {
   const Undo& undo = slot.undo;
   if (undo.temp_name[0] != '\0') unlinkat(undo.dir_fd, undo.temp_name, 0);
   if (undo.file_fd >= 0 && undo.old_size >= 0) {
-    ftruncate(undo.file_fd, undo.old_size);
+    // The process is ending on a signal: each step is tried whatever the one before gave,
+    // since putting back as much as can be put back is all that is left to do.
+    static_cast<void>(CutTo(undo.file_fd, undo.old_size));
     if (undo.old_bytes != nullptr) {
       PwriteAll(undo.file_fd, undo.old_bytes, undo.old_bytes_size, undo.offset);
     } else if (undo.old_bytes_fd >= 0) {
@@ -794,14 +809,14 @@ class Backup {
     return CopyBytes(read_fd, offset, file_.get(), 0, size, buffer.data(), buffer.size());
   }
 
-  void Restore(int fd) const {
-    if (size_ == 0) return;
+  // Gives false when the old bytes could not all be written back.
+  bool Restore(int fd) const {
+    if (size_ == 0) return true;
     if (file_.valid()) {
       std::vector<std::uint8_t> buffer(1 << 20);
-      CopyBytes(file_.get(), 0, fd, offset_, size_, buffer.data(), buffer.size());
-    } else {
-      PwriteAll(fd, memory_.data(), size_, offset_);
+      return CopyBytes(file_.get(), 0, fd, offset_, size_, buffer.data(), buffer.size());
     }
+    return PwriteAll(fd, memory_.data(), size_, offset_);
   }
 
   void Describe(Undo& undo) const {
@@ -856,10 +871,12 @@ void WriteRegularInPlace(int fd, int read_fd, off_t offset, bool cut,
   if (ok && cut && old_size > end) ok = ftruncate(fd, end) == 0;
   if (ok) ok = fsync(fd) == 0;
   if (!ok) {
-    ftruncate(fd, old_size);
-    backup.Restore(fd);
-    fsync(fd);
+    const bool restored =
+        CutTo(fd, old_size) && backup.Restore(fd) && (fsync(fd) == 0 || errno == EINVAL);
     lseek(fd, offset, SEEK_SET);
+    // The old content could not be put back (the device failed again): say so rather than
+    // let the user believe the old file is intact.
+    if (!restored) throw Exception(EWriteError().Message() + kNotRestored);
     throw EWriteError();
   }
 }

@@ -3,6 +3,7 @@
 // byte for byte the file a single-figure run with the same texts writes.
 #include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -330,25 +331,22 @@ TEST_F(SetRenderTest, AFileThatCannotBeWrittenIsReportedAndTheSetGoesOn) {
   EXPECT_EQ(Files(), (std::vector<std::string>{"10/a.bmp", "20/a.bmp", "plain"}));
 }
 
-// Deciding a set of 10^8 figures takes little memory: under a 256 MB address-space limit the
-// answer is the same as without one (keeping a hash of each name would need 800 MB).
+// Deciding a set of 10^8 figures takes little memory: no run of the renderer here (nor any
+// before it in this process) grows beyond 200 MB, where keeping a hash of each name would take
+// 800 MB. The answer comes before anything is drawn.
 TEST_F(SetRenderTest, ALargeSetIsDecidedInBoundedMemory) {
   for (const std::string name : {"r{radius}_b{background}_{inset-low}.bmp", "{radius}{background}"}) {
     SCOPED_TRACE(name);
-    const std::vector<std::string> args = {"--radius", "1:10000:1", "--background", "1:10000:1",
-                                           "--inset-low", "0,0", "-o", name};
-    const RunResult free_run = Render(args);
-    std::vector<std::string> argv = {"/bin/sh", "-c", "ulimit -v 262144 && exec \"$0\" \"$@\"",
-                                     GRATINGS_RENDER_BINARY};
-    argv.insert(argv.end(), args.begin(), args.end());
-    const RunResult bounded =
-        RunProgram(std::move(argv), {.scratch = dir_ + "/../" + Leaf(), .folder = dir_});
-    EXPECT_EQ(free_run.status, 2);
-    EXPECT_EQ(bounded.status, 2);
-    EXPECT_EQ(bounded.err, free_run.err);
-    EXPECT_EQ(bounded.err.find("out of memory"), std::string::npos) << bounded.err;
+    const RunResult run = Render({"--radius", "1:10000:1", "--background", "1:10000:1",
+                                  "--inset-low", "0,0", "-o", name});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_EQ(run.err.find("out of memory"), std::string::npos) << run.err;
     EXPECT_EQ(Files(), std::vector<std::string>{});
   }
+  rusage children{};
+  ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &children), 0);
+  EXPECT_LT(children.ru_maxrss, 200 * 1024);  // in kilobytes
 }
 
 // Names that differ as texts but reach one file (through ".." or through links to one folder)

@@ -1108,7 +1108,9 @@ TEST_F(WriterTest, TwoSavesOfOneFileThroughTwoNamesNeverMix) {
       unlink(target.c_str());
       unlink(Path("link").c_str());
       if (start != Start::kNoFile) Put(target, "old content");
-      if (start == Start::kTwoLinks) ASSERT_EQ(link(target.c_str(), Path("link").c_str()), 0);
+      if (start == Start::kTwoLinks) {
+        ASSERT_EQ(link(target.c_str(), Path("link").c_str()), 0);
+      }
       std::atomic<int> ready{0};
       auto save = [&](const std::string& name, const std::vector<std::uint8_t>& bytes) {
         ++ready;

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Runs the commands the documentation shows, as a reader would type them, and fails on the
+# first that fails:
+#   - every ```sh block of README.md, unless the line before it says
+#     "<!-- not run by the documentation test: <why> -->" (installing, a display, long runs),
+#     each block in a fresh empty folder where build/ is the build tree, as in a checkout;
+#   - every example of gratings-render --help (which its manual page shows), in order, in one
+#     fresh empty folder with the build tree first on PATH.
+# usage: scripts/check-documented-commands.sh BUILD_DIR
+set -euo pipefail
+[ $# -eq 1 ] || { echo "usage: $0 BUILD_DIR" >&2; exit 2; }
+build=$(cd "$1" && pwd)
+root=$(cd "$(dirname "$0")/.." && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+run_in_empty_folder() {  # name, then the commands on standard input
+  local folder=$work/$1
+  mkdir "$folder"
+  ln -s "$build" "$folder/build"
+  cat >"$folder.sh"
+  if ! (cd "$folder" && PATH="$build:$PATH" bash -euo pipefail "$folder.sh" >"$folder.out" 2>&1); then
+    echo "FAILED: $1:" >&2
+    cat "$folder.sh" >&2
+    echo "--- its output:" >&2
+    cat "$folder.out" >&2
+    exit 1
+  fi
+  echo "ran $1"
+}
+
+blocks=0
+awk -v out="$work/block" '
+  /^```sh$/ { if (!skip) { n++; file = out n; printing = 1 } skip = 0; next }
+  /^```/ { printing = 0; next }
+  /<!-- not run by the documentation test:/ { skip = 1; next }
+  { if (printing) print > file; else if ($0 != "") skip = 0 }
+' "$root/README.md"
+for block in "$work"/block*; do
+  [ -e "$block" ] || continue
+  blocks=$((blocks + 1))
+  run_in_empty_folder "readme-$(basename "$block")" <"$block"
+done
+[ "$blocks" -gt 0 ] || { echo "FAILED: no command block found in README.md" >&2; exit 1; }
+
+examples=$("$build/gratings-render" --help | sed -n '/^Examples:$/,$p' | sed -n 's/^  //p')
+[ -n "$examples" ] || { echo "FAILED: gratings-render --help shows no example" >&2; exit 1; }
+run_in_empty_folder help-examples <<<"$examples"
+echo "every documented command ran: $blocks README blocks and the --help examples"
