@@ -14,6 +14,7 @@ run_packages=(
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool time
+  python3-pil
   dpkg-dev help2man lintian desktop-file-utils appstream man-db file
 )
 

@@ -1,8 +1,11 @@
 #include "saving/png_encoder.h"
 
 #include <spng.h>
+#include <zlib.h>
 
 #include <cstdlib>
+#include <iterator>
+#include <stdexcept>
 #include <cstring>
 #include <memory>
 
@@ -15,9 +18,6 @@ struct CtxFree {
 };
 using Ctx = std::unique_ptr<spng_ctx, CtxFree>;
 
-struct MallocFree {
-  void operator()(void* p) const { std::free(p); }
-};
 
 // Generous bounds for reading: a text chunk as long as any parameter text a user may type, a
 // row buffer that stays small for any sensible picture.
@@ -106,64 +106,125 @@ std::vector<PngText> ReadTexts(spng_ctx* ctx) {
 
 }  // namespace
 
-std::vector<std::uint8_t> EncodePng(const Raster& raster, std::span<const PngText> texts) {
-  std::vector<spng_text> chunks(texts.size());
-  for (std::size_t i = 0; i < texts.size(); ++i) {
-    if (!IsValidKeyword(texts[i].keyword) || texts[i].text.empty() ||
-        texts[i].text.find('\0') != std::string::npos) {
-      throw std::invalid_argument("not a valid PNG text chunk: " + texts[i].keyword);
+namespace {
+
+static_assert(kPngDeflateStrategy == Z_RLE);
+
+bool IsGrey(const Raster& raster) {
+  const std::uint8_t* p = raster.Bytes();
+  // Branch-free over each row, so the compiler can vectorise it; a row with colour ends it.
+  for (int y = 0; y < Raster::kHeight; ++y, p += Raster::kRowBytes) {
+    unsigned differ = 0;
+    for (int i = 0; i < Raster::kRowBytes; i += 3) {
+      differ |= static_cast<unsigned>(p[i] ^ p[i + 1]) | static_cast<unsigned>(p[i] ^ p[i + 2]);
     }
-    std::memcpy(chunks[i].keyword, texts[i].keyword.c_str(), texts[i].keyword.size() + 1);
-    chunks[i].type = SPNG_TEXT;
-    chunks[i].length = texts[i].text.size();
-    chunks[i].text = const_cast<char*>(texts[i].text.data());
+    if (differ != 0) return false;
   }
+  return true;
+}
 
-  Ctx ctx(spng_ctx_new(SPNG_CTX_ENCODER));
-  if (!ctx) throw std::bad_alloc();
-  Check(spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1), "PNG output");
-  // No row filters: the figures are periodic gratings that deflate finds again row after row,
-  // so unfiltered rows compress about as small as adaptively filtered ones (3-16 KB), and
-  // encoding is some 30 times faster than trying every filter on every row.
-  Check(spng_set_option(ctx.get(), SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_NONE), "PNG output");
-  spng_ihdr ihdr{};
-  ihdr.width = Raster::kWidth;
-  ihdr.height = Raster::kHeight;
-  ihdr.bit_depth = 8;
-  ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR;
-  Check(spng_set_ihdr(ctx.get(), &ihdr), "PNG header");
-  if (!chunks.empty()) {
-    Check(spng_set_text(ctx.get(), chunks.data(), static_cast<std::uint32_t>(chunks.size())),
-          "PNG text");
-  }
+}  // namespace
 
-  // The raster holds blue-green-red pixels; PNG rows are red-green-blue. Rows are encoded one
-  // at a time, so no second copy of the picture is made.
-  Check(spng_encode_image(ctx.get(), nullptr, 0, SPNG_FMT_PNG,
-                          SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE),
-        "PNG encoding");
-  std::uint8_t row[Raster::kRowBytes];
+FilteredImage FilterForPng(const Raster& raster) {
+  FilteredImage image;
+  image.grey = IsGrey(raster);
+  const std::size_t row_size = image.grey ? Raster::kWidth : Raster::kRowBytes;
+  image.bytes.resize(Raster::kHeight * (1 + row_size));
+  std::uint8_t* out = image.bytes.data();
+  // Each row as its difference from the row above ("up"), the first from a row of zeros: a
+  // grating repeats its rows, so most of them become runs of zeros.
+  std::uint8_t previous[Raster::kRowBytes] = {};
+  std::uint8_t current[Raster::kRowBytes];
   for (int y = 0; y < Raster::kHeight; ++y) {
     const std::uint8_t* bgr = raster.Row(y);
-    for (int i = 0; i < Raster::kRowBytes; i += 3) {
-      row[i] = bgr[i + 2];
-      row[i + 1] = bgr[i + 1];
-      row[i + 2] = bgr[i];
+    if (image.grey) {
+      for (int x = 0; x < Raster::kWidth; ++x) current[x] = bgr[3 * x];
+    } else {
+      for (int i = 0; i < Raster::kRowBytes; i += 3) {
+        current[i] = bgr[i + 2];
+        current[i + 1] = bgr[i + 1];
+        current[i + 2] = bgr[i];
+      }
     }
-    const int status = spng_encode_row(ctx.get(), row, sizeof row);
-    // The last row reports the end of the image.
-    if (status != 0 && !(status == SPNG_EOI && y == Raster::kHeight - 1)) {
-      Check(status, "PNG encoding");
+    *out++ = 2;  // the "up" filter
+    for (std::size_t i = 0; i < row_size; ++i) {
+      out[i] = static_cast<std::uint8_t>(current[i] - previous[i]);
+    }
+    out += row_size;
+    std::memcpy(previous, current, row_size);
+  }
+  return image;
+}
+
+namespace {
+
+void Put32(std::vector<std::uint8_t>& out, std::uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
+}
+
+// Appends a chunk: its length, type, data and the CRC of type and data.
+void PutChunk(std::vector<std::uint8_t>& out, const char (&type)[5],
+              std::span<const std::uint8_t> data) {
+  Put32(out, static_cast<std::uint32_t>(data.size()));
+  const std::size_t start = out.size();
+  out.insert(out.end(), type, type + 4);
+  out.insert(out.end(), data.begin(), data.end());
+  Put32(out, static_cast<std::uint32_t>(
+                 crc32(0, out.data() + start, static_cast<uInt>(out.size() - start))));
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> DeflatePngData(std::span<const std::uint8_t> filtered) {
+  z_stream stream{};
+  if (deflateInit2(&stream, kPngDeflateLevel, Z_DEFLATED, 15, 9, kPngDeflateStrategy) != Z_OK) {
+    throw PngError("PNG encoding: the compressor cannot start");
+  }
+  std::vector<std::uint8_t> packed(deflateBound(&stream, filtered.size()));
+  stream.next_in = const_cast<Bytef*>(filtered.data());
+  stream.avail_in = static_cast<uInt>(filtered.size());
+  stream.next_out = packed.data();
+  stream.avail_out = static_cast<uInt>(packed.size());
+  const int status = deflate(&stream, Z_FINISH);
+  packed.resize(stream.total_out);
+  deflateEnd(&stream);
+  if (status != Z_STREAM_END) throw PngError("PNG encoding: the compressor failed");
+  return packed;
+}
+
+std::vector<std::uint8_t> EncodePng(const Raster& raster, std::span<const PngText> texts) {
+  for (const PngText& text : texts) {
+    if (!IsValidKeyword(text.keyword) || text.text.empty() ||
+        text.text.find('\0') != std::string::npos) {
+      throw std::invalid_argument("not a valid PNG text chunk: " + text.keyword);
     }
   }
+  const FilteredImage image = FilterForPng(raster);
+  const std::vector<std::uint8_t> packed = DeflatePngData(image.bytes);
 
-  std::size_t size = 0;
-  int error = 0;
-  std::unique_ptr<void, MallocFree> buffer(spng_get_png_buffer(ctx.get(), &size, &error));
-  Check(error, "PNG output");
-  if (!buffer) throw PngError("PNG output: no data");
-  const auto* bytes = static_cast<const std::uint8_t*>(buffer.get());
-  return std::vector<std::uint8_t>(bytes, bytes + size);
+  std::vector<std::uint8_t> png;
+  std::size_t text_size = 0;
+  for (const PngText& text : texts) text_size += 12 + text.keyword.size() + 1 + text.text.size();
+  png.reserve(8 + 25 + text_size + 12 + packed.size() + 12);
+  static constexpr std::uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  png.insert(png.end(), std::begin(kSignature), std::end(kSignature));
+
+  std::vector<std::uint8_t> header;
+  Put32(header, Raster::kWidth);
+  Put32(header, Raster::kHeight);
+  // 8 bits a sample; grey (0) or true colour (2); deflate; adaptive filters; no interlace.
+  header.insert(header.end(), {8, static_cast<std::uint8_t>(image.grey ? 0 : 2), 0, 0, 0});
+  PutChunk(png, "IHDR", header);
+  // The texts before the image data, where a reader that stops early still finds them.
+  for (const PngText& text : texts) {
+    std::vector<std::uint8_t> data(text.keyword.begin(), text.keyword.end());
+    data.push_back(0);
+    data.insert(data.end(), text.text.begin(), text.text.end());
+    PutChunk(png, "tEXt", data);
+  }
+  PutChunk(png, "IDAT", packed);
+  PutChunk(png, "IEND", {});
+  return png;
 }
 
 std::vector<PngText> ReadPngTexts(std::span<const std::uint8_t> png) {

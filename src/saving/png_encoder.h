@@ -1,7 +1,11 @@
 // PNG files of the picture, and their text chunks (toolkit-free).
 //
-// EncodePng: the raster as a lossless, non-interlaced 8-bit RGB PNG file holding exactly its
-// pixels, with one tEXt chunk per entry of `texts`, written before the image data. A keyword
+// EncodePng: the raster as a lossless, non-interlaced 8-bit PNG file holding exactly its pixels
+// (grey when every pixel is a grey, red = green = blue, as every figure with levels 0 to 255
+// is; true colour otherwise), with one tEXt chunk per entry of `texts`, written before the
+// image data. Rows are stored as their difference from the row above and deflated with zlib
+// at level 1 with the run-length strategy, which is both the fastest and the smallest choice
+// measured for gratings (their rows repeat). A keyword
 // is 1 to 79 printable Latin-1 characters without leading, trailing or double spaces; a text
 // is not empty and holds no NUL byte (both are checked, std::invalid_argument otherwise). tEXt text is Latin-1,
 // so callers that keep arbitrary bytes escape them to ASCII first.
@@ -52,7 +56,20 @@ std::vector<std::uint8_t> EncodePng(const Raster& raster, std::span<const PngTex
 std::vector<PngText> ReadPngTexts(std::span<const std::uint8_t> png);
 std::vector<PngText> ReadPngTexts(std::FILE* png);  // reads from the stream's position
 
-// End of public API. Test-only functions follow: they let tests check the pixels written.
+// End of public API. What follows lets tests check the pixels written and the benchmark time
+// the encoder against the compression it cannot avoid.
+
+// The image data before compression: each row as a filter byte and its samples, grey (one
+// sample a pixel) when every pixel has red = green = blue, red-green-blue otherwise.
+struct FilteredImage {
+  bool grey = false;
+  std::vector<std::uint8_t> bytes;
+};
+FilteredImage FilterForPng(const Raster& raster);
+// zlib's deflate, in one call, as EncodePng uses it.
+inline constexpr int kPngDeflateLevel = 1;
+inline constexpr int kPngDeflateStrategy = 3;  // Z_RLE: runs of repeated bytes
+std::vector<std::uint8_t> DeflatePngData(std::span<const std::uint8_t> filtered);
 
 // The pixels of a 500 x 500 PNG file as a raster; PngError for any other file.
 std::unique_ptr<Raster> DecodePng(std::span<const std::uint8_t> png);

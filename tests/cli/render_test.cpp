@@ -23,6 +23,7 @@
 #include "figure/raster.h"
 #include "runtime/error_box_text.h"
 #include "runtime/errors.h"
+#include "saving/bmp_encoder.h"
 #include "saving/png_encoder.h"
 #include "support/bmp_file.h"
 #include "support/drawn.h"
@@ -470,6 +471,96 @@ TEST_F(RenderTest, FromReadsCompressedTextsAndCallsADamagedChunkDamaged) {
   EXPECT_TRUE(run.err.starts_with("gratings-render: '" + Path("d.png") +
                                   "' is a damaged PNG file (")) << run.err;
   EXPECT_FALSE(Exists("d.bmp"));
+}
+
+// The pixels of a BMP file as Pillow gives them: red-green-blue, rows top to bottom.
+std::string RgbOfBmp(const std::string& bmp) {
+  std::string rgb;
+  for (int y = 0; y < Raster::kHeight; ++y) {
+    const std::size_t row = 54 + static_cast<std::size_t>(Raster::kHeight - 1 - y) * Raster::kRowBytes;
+    for (int i = 0; i < Raster::kRowBytes; i += 3) {
+      rgb += bmp[row + i + 2];
+      rgb += bmp[row + i + 1];
+      rgb += bmp[row + i];
+    }
+  }
+  return rgb;
+}
+
+// Pillow's reading of a PNG file as red-green-blue bytes (with the system's Python, which has
+// Debian's python3-pil), or nothing where Pillow is missing.
+std::optional<std::string> PillowRgb(const std::string& png_path) {
+  if (std::system("/usr/bin/python3 -c 'import PIL' >/dev/null 2>&1") != 0) return std::nullopt;
+  const std::string command =
+      "/usr/bin/python3 -c 'import sys; from PIL import Image; "
+      "sys.stdout.buffer.write(Image.open(sys.argv[1]).convert(\"RGB\").tobytes())' '" +
+      png_path + "'";
+  std::FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return std::nullopt;
+  std::string rgb;
+  char buffer[65536];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) rgb.append(buffer, n);
+  if (pclose(pipe) != 0) return "<Pillow failed>";
+  return rgb;
+}
+
+// Every kind of figure's PNG decodes, with our reader and with Pillow, to exactly the pixels of
+// its BMP, grey figures and coloured ones (levels outside 0-255) alike, and keeps its texts.
+TEST_F(RenderTest, PngFilesDecodeToTheBmpsPixels) {
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+  } cases[] = {
+      {"plaid", {"--pattern", "plaid"}, 0},
+      {"vertical", {}, 0},
+      {"horizontal", {"--pattern", "horizontal", "--radius", "180"}, 0},
+      {"colours beyond the greys", {"--pattern", "plaid", "--radius", "150", "--inset-low=-20",
+                                    "--inset-high", "300", "--background", "-1"}, 0},
+      {"stopped, kept as painted", {"--surround-period", "0", "--keep-partial"}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> bmp_args = c.args, png_args = c.args;
+    bmp_args.insert(bmp_args.end(), {"-o", Path("f.bmp")});
+    png_args.insert(png_args.end(), {"--format", "png", "-o", Path("f.png")});
+    ASSERT_EQ(Render(bmp_args).status, c.status);
+    ASSERT_EQ(Render(png_args).status, c.status);
+    const std::string bmp = ReadWholeFile(Path("f.bmp")).value_or("");
+    const std::string png = ReadWholeFile(Path("f.png")).value_or("");
+    std::unique_ptr<Raster> decoded;
+    ASSERT_NO_THROW(decoded = DecodePng(Bytes(png)));
+    const std::vector<std::uint8_t> again = EncodeBmp(*decoded);
+    EXPECT_TRUE(std::string(again.begin(), again.end()) == bmp);
+    std::vector<std::string> keywords;
+    for (const gratings::PngText& text : ReadPngTexts(Bytes(png))) keywords.push_back(text.keyword);
+    EXPECT_EQ(keywords, (std::vector<std::string>{"Software", "gratings-parameters"}));
+    if (const std::optional<std::string> pillow = PillowRgb(Path("f.png"))) {
+      EXPECT_TRUE(*pillow == RgbOfBmp(bmp)) << "Pillow reads other pixels";
+    }
+  }
+}
+
+// The default figure of each pattern is stored in no more bytes than before grey PNGs.
+TEST_F(RenderTest, DefaultFigurePngsAreNoLargerThanBefore) {
+  const std::pair<const char*, std::size_t> before[] = {
+      {"plaid", 16703}, {"vertical", 7536}, {"horizontal", 3945}};
+  for (const auto& [pattern, size] : before) {
+    ASSERT_EQ(Render({"--pattern", pattern, "--format", "png", "-o", Path("f.png")}).status, 0);
+    EXPECT_LE(ReadWholeFile(Path("f.png")).value_or("").size(), size) << pattern;
+  }
+}
+
+// A PNG written by version 1.0.0 (true colour, unfiltered) still gives its figure back.
+TEST_F(RenderTest, FromReadsAPngOfAnEarlierVersion) {
+  const std::string old = GRATINGS_TEST_DATA "/horizontal-rgb-1.0.0.png";
+  ASSERT_EQ(Render({"--from", old, "-o", Path("from.bmp")}).status, 0);
+  ASSERT_EQ(Render({"--pattern", "horizontal", "-o", Path("direct.bmp")}).status, 0);
+  const std::string direct = ReadWholeFile(Path("direct.bmp")).value_or("<none>");
+  EXPECT_TRUE(ReadWholeFile(Path("from.bmp")) == direct);
+  const std::vector<std::uint8_t> pixels =
+      EncodeBmp(*DecodePng(Bytes(ReadWholeFile(old).value_or(""))));
+  EXPECT_TRUE(std::string(pixels.begin(), pixels.end()) == direct);
 }
 
 }  // namespace

@@ -34,6 +34,40 @@ TEST(PngEncoderTest, PixelsSurviveExactly) {
   EXPECT_TRUE(*decoded == *raster);
 }
 
+// A picture whose every pixel is a grey is stored as grey samples, any other as true colour;
+// both decode to exactly the picture. One coloured pixel in a grey picture, in its last row
+// or its first, is enough to need colour.
+TEST(PngEncoderTest, GreyPicturesAreStoredGreyAndOthersInColour) {
+  auto grey = std::make_unique<Raster>();
+  for (int y = 0; y < Raster::kHeight; ++y) {
+    for (int x = 0; x < Raster::kWidth; ++x) {
+      const auto level = static_cast<std::uint8_t>((x * 3 + y * y) & 0xFF);
+      grey->SetPixel(x, y, {level, level, level});
+    }
+  }
+  auto last_row_coloured = std::make_unique<Raster>(*grey);
+  last_row_coloured->SetPixel(499, 499, {1, 2, 3});
+  auto first_pixel_coloured = std::make_unique<Raster>(*grey);
+  first_pixel_coloured->SetPixel(0, 0, {0, 0, 1});
+  const auto coloured = PatternRaster();
+  const struct {
+    const char* name;
+    const Raster* raster;
+    std::uint8_t colour_type;  // 0 grey, 2 true colour
+  } cases[] = {{"grey", grey.get(), 0},
+               {"coloured last pixel", last_row_coloured.get(), 2},
+               {"coloured first pixel", first_pixel_coloured.get(), 2},
+               {"every pixel coloured", coloured.get(), 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<std::uint8_t> png = EncodePng(*c.raster);
+    ASSERT_GT(png.size(), 33u);
+    EXPECT_EQ(std::string(png.begin() + 12, png.begin() + 16), "IHDR");
+    EXPECT_EQ(png[25], c.colour_type);
+    EXPECT_TRUE(*DecodePng(png) == *c.raster);
+  }
+}
+
 TEST(PngEncoderTest, TextChunksReadBackInOrder) {
   const auto raster = std::make_unique<Raster>();
   std::string every_byte;
