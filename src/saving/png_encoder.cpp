@@ -108,8 +108,6 @@ std::vector<PngText> ReadTexts(spng_ctx* ctx) {
 
 namespace {
 
-static_assert(kPngDeflateStrategy == Z_RLE);
-
 bool IsGrey(const Raster& raster) {
   const std::uint8_t* p = raster.Bytes();
   // Branch-free over each row, so the compiler can vectorise it; a row with colour ends it.
@@ -175,9 +173,11 @@ void PutChunk(std::vector<std::uint8_t>& out, const char (&type)[5],
 
 }  // namespace
 
-std::vector<std::uint8_t> DeflatePngData(std::span<const std::uint8_t> filtered) {
+std::vector<std::uint8_t> DeflatePngData(const FilteredImage& image) {
+  const std::span<const std::uint8_t> filtered = image.bytes;
+  const int strategy = image.grey ? Z_RLE : Z_DEFAULT_STRATEGY;
   z_stream stream{};
-  if (deflateInit2(&stream, kPngDeflateLevel, Z_DEFLATED, 15, 9, kPngDeflateStrategy) != Z_OK) {
+  if (deflateInit2(&stream, kPngDeflateLevel, Z_DEFLATED, 15, 9, strategy) != Z_OK) {
     throw PngError("PNG encoding: the compressor cannot start");
   }
   std::vector<std::uint8_t> packed(deflateBound(&stream, filtered.size()));
@@ -200,7 +200,7 @@ std::vector<std::uint8_t> EncodePng(const Raster& raster, std::span<const PngTex
     }
   }
   const FilteredImage image = FilterForPng(raster);
-  const std::vector<std::uint8_t> packed = DeflatePngData(image.bytes);
+  const std::vector<std::uint8_t> packed = DeflatePngData(image);
 
   std::vector<std::uint8_t> png;
   std::size_t text_size = 0;

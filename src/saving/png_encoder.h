@@ -4,8 +4,8 @@
 // (grey when every pixel is a grey, red = green = blue, as every figure with levels 0 to 255
 // is; true colour otherwise), with one tEXt chunk per entry of `texts`, written before the
 // image data. Rows are stored as their difference from the row above and deflated with zlib
-// at level 1 with the run-length strategy, which is both the fastest and the smallest choice
-// measured for gratings (their rows repeat). A keyword
+// at level 1 (see DeflatePngData): for gratings, whose rows repeat, that measured both the
+// fastest and the smallest of the filters, levels and strategies tried. A keyword
 // is 1 to 79 printable Latin-1 characters without leading, trailing or double spaces; a text
 // is not empty and holds no NUL byte (both are checked, std::invalid_argument otherwise). tEXt text is Latin-1,
 // so callers that keep arbitrary bytes escape them to ASCII first.
@@ -66,10 +66,11 @@ struct FilteredImage {
   std::vector<std::uint8_t> bytes;
 };
 FilteredImage FilterForPng(const Raster& raster);
-// zlib's deflate, in one call, as EncodePng uses it.
+// zlib's deflate of the filtered image, in one call, as EncodePng uses it: level 1, with the
+// run-length strategy for grey samples (their differences are long runs) and the default one
+// for colour (where it finds the repeated triples that runs miss).
 inline constexpr int kPngDeflateLevel = 1;
-inline constexpr int kPngDeflateStrategy = 3;  // Z_RLE: runs of repeated bytes
-std::vector<std::uint8_t> DeflatePngData(std::span<const std::uint8_t> filtered);
+std::vector<std::uint8_t> DeflatePngData(const FilteredImage& image);
 
 // The pixels of a 500 x 500 PNG file as a raster; PngError for any other file.
 std::unique_ptr<Raster> DecodePng(std::span<const std::uint8_t> png);
