@@ -2,7 +2,8 @@
 # Speed and memory of stimulus sets, measured on a tmpfs folder so that the disk does not count:
 #   1. 200 BMP figures: one gratings-render process per figure against one set of 200;
 #   2. 400 BMP figures drawn with --jobs 1 against --jobs 2;
-#   3. peak memory (maximum resident set size) of a set of 20 figures against one of 20,000.
+#   3. peak memory (maximum resident set size) of a set of 20 figures against one of 20,000;
+#   4. 200 PNG figures against the same 200 BMP figures, --jobs 1.
 # Each measurement is taken ROUNDS times (default 5) and the median is reported, because the
 # machine may be shared. The 20,000 files of the memory run are symbolic links to /dev/null, so
 # the run writes every figure through the same writer without holding 15 GB of pictures.
@@ -74,3 +75,15 @@ done
 small_med=$(printf '%s\n' "${small[@]}" | median)
 large_med=$(printf '%s\n' "${large[@]}" | median)
 echo "peak memory: 20 figures ${small_med} kB, 20000 figures ${large_med} kB: $(ratio "$large_med" "$small_med")x (goal: 1.5x or less)"
+
+format_set() { "$render" --radius 1:200:1 -o "formats/{index}.$1" --format "$1" --jobs 1; }
+b=(); p=()
+for _ in $(seq "$rounds"); do
+  rm -rf formats
+  b+=("$(timed format_set bmp)")
+  rm -rf formats
+  p+=("$(timed format_set png)")
+done
+read -r b_med b_cpu < <(printf '%s\n' "${b[@]}" | medians)
+read -r p_med p_cpu < <(printf '%s\n' "${p[@]}" | medians)
+echo "200 figures, --jobs 1: BMP ${b_med}s, PNG ${p_med}s: PNG takes $(ratio "$p_med" "$b_med")x the BMP set's time (goal: 2x or less)"

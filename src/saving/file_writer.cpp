@@ -1056,8 +1056,9 @@ void WriteFileForTest(const std::string& path, std::span<const std::uint8_t> byt
     if (fstat(fd.get(), &st) != 0) throw EFCreateError(path);
     FileHold hold;
     if (!hold.Take(IdOf(st))) continue;  // another save of this file has ended: look again
+    // Only regular files are claimed: a device such as /dev/null takes any number of writes.
     ClaimHold claim;
-    claim.Claim(claims, IdOf(st));
+    if (S_ISREG(st.st_mode)) claim.Claim(claims, IdOf(st));
     // The claim on the file stands whether or not it changes, unless a new file replaced it:
     // its inode may then be given to another new file, which must not look claimed.
     if (!WriteExisting(path, dir_fd.get(), name, fd, st, bytes, hooks, claims)) claim.Keep();

@@ -60,8 +60,9 @@
 // then looks its name up again. A save in progress on another thread is never taken for a
 // descriptor the process was given (the route above for a file already open for writing).
 //
-// Claims: with `claims`, the save asks claims->Claim(id) for the file it is about to write
-// (the existing file, before any byte of it changes; a new file, before it gets its name) and
+// Claims: with `claims`, the save asks claims->Claim(id) for the regular file it is about to
+// write (an existing one, before any byte of it changes; a new one, before it gets its name;
+// devices and pipes are not claimed) and
 // gives up, passing on what Claim throws, with nothing changed, when Claim refuses. A job that
 // must write each file once (a stimulus set) refuses files it wrote already. Unclaim(id) is
 // called for a new file that was claimed but then not used.

@@ -392,6 +392,19 @@ TEST_F(SetRenderTest, NamesThatReachOneFileWriteItOnce) {
   }
 }
 
+// A device takes any number of figures: names that all reach /dev/null are no clash.
+TEST_F(SetRenderTest, ADeviceReachedByManyNamesTakesEveryFigure) {
+  for (const char* name : {"null1", "null2", "null3"}) {
+    ASSERT_EQ(symlink("/dev/null", Path(name).c_str()), 0);
+  }
+  const RunResult run = Render({"--radius", "1:3:1", "--jobs", "3", "-o", "null{radius}",
+                                "--manifest", "m.csv"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  const auto rows = CsvRows(ReadWholeFile(Path("m.csv")).value_or(""));
+  ASSERT_EQ(rows.size(), 4u);
+  for (int i = 1; i <= 3; ++i) EXPECT_EQ(rows[i][11], "ok");
+}
+
 // The manifest and the parameter file are never overwritten by a figure, nor the parameter
 // file by the manifest; a manifest named like a figure takes that name, the figure fails.
 TEST_F(SetRenderTest, TheManifestAndTheParameterFileAreNeverFigures) {
