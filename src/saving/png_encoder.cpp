@@ -3,11 +3,16 @@
 #include <spng.h>
 #include <zlib.h>
 
+#include <array>
 #include <cstdlib>
 #include <iterator>
 #include <stdexcept>
 #include <cstring>
 #include <memory>
+
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace gratings {
 
@@ -108,49 +113,215 @@ std::vector<PngText> ReadTexts(spng_ctx* ctx) {
 
 namespace {
 
-bool IsGrey(const Raster& raster) {
-  const std::uint8_t* p = raster.Bytes();
-  // Branch-free over each row, so the compiler can vectorise it; a row with colour ends it.
-  for (int y = 0; y < Raster::kHeight; ++y, p += Raster::kRowBytes) {
-    unsigned differ = 0;
-    for (int i = 0; i < Raster::kRowBytes; i += 3) {
-      differ |= static_cast<unsigned>(p[i] ^ p[i + 1]) | static_cast<unsigned>(p[i] ^ p[i + 2]);
-    }
-    if (differ != 0) return false;
-  }
-  return true;
+// 16 bytes as one value, for the compiler's vector extension (SSE2 on x86-64, NEON on ARM).
+typedef std::uint8_t Bytes16 __attribute__((vector_size(16)));
+Bytes16 Load16(const std::uint8_t* p) {
+  Bytes16 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
 }
+
+// True when every pixel of the row has blue = green = red: one pass over neighbouring bytes,
+// b[j] against b[j + 1] where both belong to one pixel, 16 at a time.
+bool IsGreyRow(const std::uint8_t* bgr) {
+  static constexpr std::size_t kPairs = Raster::kRowBytes - 1;
+  static constexpr auto kSamePixel = [] {
+    std::array<std::uint8_t, kPairs> mask{};
+    for (std::size_t j = 0; j < mask.size(); ++j) mask[j] = j % 3 == 2 ? 0 : 0xFF;
+    return mask;
+  }();
+  Bytes16 differ{};
+  std::size_t j = 0;
+  for (; j + 16 <= kPairs; j += 16) {
+    differ |= (Load16(bgr + j) ^ Load16(bgr + j + 1)) & Load16(kSamePixel.data() + j);
+  }
+  std::uint8_t rest = 0;
+  for (; j < kPairs; ++j) rest |= static_cast<std::uint8_t>((bgr[j] ^ bgr[j + 1]) & kSamePixel[j]);
+  for (int k = 0; k < 16; ++k) rest |= differ[k];
+  return rest == 0;
+}
+
+// out = current - previous, byte by byte (the PNG "up" filter), 16 at a time.
+void Difference(const std::uint8_t* current, const std::uint8_t* previous, std::size_t size,
+                std::uint8_t* out) {
+  std::size_t i = 0;
+  for (; i + 16 <= size; i += 16) {
+    const Bytes16 d = Load16(current + i) - Load16(previous + i);
+    std::memcpy(out + i, &d, sizeof d);
+  }
+  for (; i < size; ++i) out[i] = static_cast<std::uint8_t>(current[i] - previous[i]);
+}
+
+// A row's samples in PNG order: its grey levels (every third byte), or its red-green-blue
+// bytes.
+void GreySamplesPlain(const std::uint8_t* bgr, std::uint8_t* out) {
+  for (int x = 0; x < Raster::kWidth; ++x) out[x] = bgr[3 * x];
+}
+void RgbSamplesPlain(const std::uint8_t* bgr, std::uint8_t* out) {
+  for (int i = 0; i < Raster::kRowBytes; i += 3) {
+    out[i] = bgr[i + 2];
+    out[i + 1] = bgr[i + 1];
+    out[i + 2] = bgr[i];
+  }
+}
+
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+// The same with byte shuffles, 16 pixels (48 bytes) at a time; the plain loops do the rest.
+__attribute__((target("ssse3"))) void GreySamplesSsse3(const std::uint8_t* bgr,
+                                                       std::uint8_t* out) {
+  const __m128i from_a = _mm_setr_epi8(0, 3, 6, 9, 12, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+  const __m128i from_b = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, 2, 5, 8, 11, 14, -1, -1, -1, -1, -1);
+  const __m128i from_c = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 1, 4, 7, 10, 13);
+  int x = 0;
+  for (; x + 16 <= Raster::kWidth; x += 16, bgr += 48, out += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bgr));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bgr + 16));
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bgr + 32));
+    const __m128i grey = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(a, from_a),
+                                                   _mm_shuffle_epi8(b, from_b)),
+                                      _mm_shuffle_epi8(c, from_c));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), grey);
+  }
+  for (int k = 0; x < Raster::kWidth; ++x, ++k) out[k] = bgr[3 * k];
+}
+
+__attribute__((target("ssse3"))) void RgbSamplesSsse3(const std::uint8_t* bgr,
+                                                      std::uint8_t* out) {
+  // Within each 16 bytes the triples' first and last bytes swap; triples that straddle two
+  // blocks take their missing byte from the neighbour block.
+  const __m128i a_own = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, -1);
+  const __m128i a_from_b =
+      _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 1);
+  const __m128i b_own = _mm_setr_epi8(0, -1, 4, 3, 2, 7, 6, 5, 10, 9, 8, 13, 12, 11, -1, 15);
+  const __m128i b_from_a =
+      _mm_setr_epi8(-1, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+  const __m128i b_from_c =
+      _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, -1);
+  const __m128i c_own = _mm_setr_epi8(-1, 3, 2, 1, 6, 5, 4, 9, 8, 7, 12, 11, 10, 15, 14, 13);
+  const __m128i c_from_b =
+      _mm_setr_epi8(14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+  int i = 0;
+  for (; i + 48 <= Raster::kRowBytes; i += 48) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bgr + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bgr + i + 16));
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bgr + i + 32));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                     _mm_or_si128(_mm_shuffle_epi8(a, a_own), _mm_shuffle_epi8(b, a_from_b)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 16),
+                     _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(b, b_own),
+                                               _mm_shuffle_epi8(a, b_from_a)),
+                                  _mm_shuffle_epi8(c, b_from_c)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 32),
+                     _mm_or_si128(_mm_shuffle_epi8(c, c_own), _mm_shuffle_epi8(b, c_from_b)));
+  }
+  for (; i < Raster::kRowBytes; i += 3) {
+    out[i] = bgr[i + 2];
+    out[i + 1] = bgr[i + 1];
+    out[i + 2] = bgr[i];
+  }
+}
+
+bool HasSsse3() { return __builtin_cpu_supports("ssse3"); }
+#endif
+
+using SampleRow = void (*)(const std::uint8_t* bgr, std::uint8_t* out);
+
+SampleRow GreySamples() {
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+  if (HasSsse3()) return GreySamplesSsse3;
+#endif
+  return GreySamplesPlain;
+}
+
+SampleRow RgbSamples() {
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+  if (HasSsse3()) return RgbSamplesSsse3;
+#endif
+  return RgbSamplesPlain;
+}
+
+}  // namespace
+
+namespace {
+
+// Fills `bytes` (kept between pictures, so that its memory is not asked for and cleared each
+// time) with the filtered image data; gives whether the picture is grey.
+bool FilterInto(const Raster& raster, std::vector<std::uint8_t>& bytes) {
+  bool grey = true;
+  for (int y = 0; y < Raster::kHeight && grey; ++y) grey = IsGreyRow(raster.Row(y));
+  const SampleRow samples = grey ? GreySamples() : RgbSamples();
+  const std::size_t row_size = grey ? Raster::kWidth : Raster::kRowBytes;
+  bytes.resize(Raster::kHeight * (1 + row_size));
+  std::uint8_t* out = bytes.data();
+  // Each row as its difference from the row above ("up"), the first from a row of zeros: a
+  // grating repeats its rows, so most of them become runs of zeros.
+  alignas(16) std::uint8_t rows[2][Raster::kRowBytes] = {};
+  for (int y = 0; y < Raster::kHeight; ++y) {
+    std::uint8_t* current = rows[y & 1];
+    const std::uint8_t* previous = rows[(y & 1) ^ 1];
+    samples(raster.Row(y), current);
+    *out++ = 2;  // the "up" filter
+    Difference(current, previous, row_size, out);
+    out += row_size;
+  }
+  return grey;
+}
+
+// A compressor kept by each thread that encodes, reset between pictures, with its output
+// buffer: a set pays for zlib's tables and the buffers once per thread, not once per figure.
+class Deflater {
+ public:
+  Deflater() = default;
+  Deflater(const Deflater&) = delete;
+  Deflater& operator=(const Deflater&) = delete;
+  ~Deflater() {
+    if (ready_) deflateEnd(&stream_);
+  }
+
+  // The compressed bytes of `filtered`, valid until the next call on this thread.
+  std::span<const std::uint8_t> Deflate(std::span<const std::uint8_t> filtered, bool grey) {
+    const int strategy = grey ? Z_RLE : Z_DEFAULT_STRATEGY;
+    if (!ready_) {
+      if (deflateInit2(&stream_, kPngDeflateLevel, Z_DEFLATED, 15, 9, strategy) != Z_OK) {
+        throw PngError("PNG encoding: the compressor cannot start");
+      }
+      ready_ = true;
+      strategy_ = strategy;
+    } else if (deflateReset(&stream_) != Z_OK ||
+               (strategy != strategy_ &&
+                deflateParams(&stream_, kPngDeflateLevel, strategy) != Z_OK)) {
+      throw PngError("PNG encoding: the compressor cannot start");
+    }
+    strategy_ = strategy;
+    const std::size_t bound = deflateBound(&stream_, filtered.size());
+    if (packed_.size() < bound) packed_.resize(bound);
+    stream_.next_in = const_cast<Bytef*>(filtered.data());
+    stream_.avail_in = static_cast<uInt>(filtered.size());
+    stream_.next_out = packed_.data();
+    stream_.avail_out = static_cast<uInt>(packed_.size());
+    if (deflate(&stream_, Z_FINISH) != Z_STREAM_END) {
+      throw PngError("PNG encoding: the compressor failed");
+    }
+    return {packed_.data(), static_cast<std::size_t>(stream_.total_out)};
+  }
+
+  std::vector<std::uint8_t>& Filtered() { return filtered_; }
+
+ private:
+  z_stream stream_{};
+  bool ready_ = false;
+  int strategy_ = Z_DEFAULT_STRATEGY;
+  std::vector<std::uint8_t> filtered_;
+  std::vector<std::uint8_t> packed_;
+};
+
+thread_local Deflater t_deflater;
 
 }  // namespace
 
 FilteredImage FilterForPng(const Raster& raster) {
   FilteredImage image;
-  image.grey = IsGrey(raster);
-  const std::size_t row_size = image.grey ? Raster::kWidth : Raster::kRowBytes;
-  image.bytes.resize(Raster::kHeight * (1 + row_size));
-  std::uint8_t* out = image.bytes.data();
-  // Each row as its difference from the row above ("up"), the first from a row of zeros: a
-  // grating repeats its rows, so most of them become runs of zeros.
-  std::uint8_t previous[Raster::kRowBytes] = {};
-  std::uint8_t current[Raster::kRowBytes];
-  for (int y = 0; y < Raster::kHeight; ++y) {
-    const std::uint8_t* bgr = raster.Row(y);
-    if (image.grey) {
-      for (int x = 0; x < Raster::kWidth; ++x) current[x] = bgr[3 * x];
-    } else {
-      for (int i = 0; i < Raster::kRowBytes; i += 3) {
-        current[i] = bgr[i + 2];
-        current[i + 1] = bgr[i + 1];
-        current[i + 2] = bgr[i];
-      }
-    }
-    *out++ = 2;  // the "up" filter
-    for (std::size_t i = 0; i < row_size; ++i) {
-      out[i] = static_cast<std::uint8_t>(current[i] - previous[i]);
-    }
-    out += row_size;
-    std::memcpy(previous, current, row_size);
-  }
+  image.grey = FilterInto(raster, image.bytes);
   return image;
 }
 
@@ -199,8 +370,9 @@ std::vector<std::uint8_t> EncodePng(const Raster& raster, std::span<const PngTex
       throw std::invalid_argument("not a valid PNG text chunk: " + text.keyword);
     }
   }
-  const FilteredImage image = FilterForPng(raster);
-  const std::vector<std::uint8_t> packed = DeflatePngData(image);
+  std::vector<std::uint8_t>& filtered = t_deflater.Filtered();
+  const bool grey = FilterInto(raster, filtered);
+  const std::span<const std::uint8_t> packed = t_deflater.Deflate(filtered, grey);
 
   std::vector<std::uint8_t> png;
   std::size_t text_size = 0;
@@ -213,7 +385,7 @@ std::vector<std::uint8_t> EncodePng(const Raster& raster, std::span<const PngTex
   Put32(header, Raster::kWidth);
   Put32(header, Raster::kHeight);
   // 8 bits a sample; grey (0) or true colour (2); deflate; adaptive filters; no interlace.
-  header.insert(header.end(), {8, static_cast<std::uint8_t>(image.grey ? 0 : 2), 0, 0, 0});
+  header.insert(header.end(), {8, static_cast<std::uint8_t>(grey ? 0 : 2), 0, 0, 0});
   PutChunk(png, "IHDR", header);
   // The texts before the image data, where a reader that stops early still finds them.
   for (const PngText& text : texts) {

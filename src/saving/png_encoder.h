@@ -66,9 +66,10 @@ struct FilteredImage {
   std::vector<std::uint8_t> bytes;
 };
 FilteredImage FilterForPng(const Raster& raster);
-// zlib's deflate of the filtered image, in one call, as EncodePng uses it: level 1, with the
-// run-length strategy for grey samples (their differences are long runs) and the default one
-// for colour (where it finds the repeated triples that runs miss).
+// zlib's deflate of the filtered image in one call (a compressor made, used and freed), with
+// the settings EncodePng uses: level 1, with the run-length strategy for grey samples (their
+// differences are long runs) and the default one for colour (where it finds the repeated
+// triples that runs miss). EncodePng itself keeps a compressor per thread and resets it.
 inline constexpr int kPngDeflateLevel = 1;
 std::vector<std::uint8_t> DeflatePngData(const FilteredImage& image);
 
