@@ -4,8 +4,8 @@
 // (grey when every pixel is a grey, red = green = blue, as every figure with levels 0 to 255
 // is; true colour otherwise), with one tEXt chunk per entry of `texts`, written before the
 // image data. Rows are stored as their difference from the row above and deflated with zlib
-// at level 1 (see DeflatePngData): for gratings, whose rows repeat, that measured both the
-// fastest and the smallest of the filters, levels and strategies tried. A keyword
+// at level 1 (see DeflatePngData): for gratings, whose rows repeat, the fastest of the
+// filters, levels and strategies measured, and smaller than unfiltered rows. A keyword
 // is 1 to 79 printable Latin-1 characters without leading, trailing or double spaces; a text
 // is not empty and holds no NUL byte (both are checked, std::invalid_argument otherwise). tEXt text is Latin-1,
 // so callers that keep arbitrary bytes escape them to ASCII first.
