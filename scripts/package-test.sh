@@ -116,7 +116,7 @@ grep -qxE 'EXIT STATUS| +Exit status:' "$tmp/gratings-render.txt" \
   || fail "gratings-render(1) does not give the exit status"
 # gratings-render(1) is made from --help: every option and every example of the packaged program
 # must be on the page, the examples one command a line.
-help=$(QT_QPA_PLATFORM=offscreen "$tree/usr/bin/gratings-render" --help)
+help=$("$tree/usr/bin/gratings-render" --help)
 options=$(grep -oE '^ +(-[a-zA-Z], )?--[a-z][a-z-]*' <<<"$help" | grep -oE -- '--[a-z-]+$' | sort -u)
 [ "$(wc -l <<<"$options")" -ge 5 ] || fail "gratings-render --help lists too few options: $options"
 for option in $options; do
@@ -150,7 +150,7 @@ if [ ! -x "$reference" ]; then
   cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   cmake --build build -j2 --target gratings-render >/dev/null
 fi
-[ "$(QT_QPA_PLATFORM=offscreen "$tree/usr/bin/gratings-render" --version)" = "gratings-render $version" ] \
+[ "$("$tree/usr/bin/gratings-render" --version)" = "gratings-render $version" ] \
   || fail "gratings-render --version does not say $version"
 cases=(
   ""

@@ -8,8 +8,10 @@ namespace gratings {
 
 namespace {
 
-// The length of the valid UTF-8 sequence starting at text[i], or 0 when the byte there does
-// not start one.
+constexpr std::size_t kNoSequence = 0;
+
+// The length of the valid UTF-8 sequence starting at text[i], or kNoSequence when the byte
+// there does not start one.
 std::size_t Utf8SequenceLength(std::string_view text, std::size_t i) {
   const auto byte = [&](std::size_t k) { return static_cast<std::uint8_t>(text[k]); };
   const std::uint8_t lead = byte(i);
@@ -26,12 +28,12 @@ std::size_t Utf8SequenceLength(std::string_view text, std::size_t i) {
     if (lead == 0xF0) second_min = 0x90;  // no overlong forms
     if (lead == 0xF4) second_max = 0x8F;  // nothing above U+10FFFF
   } else {
-    return 0;
+    return kNoSequence;
   }
-  if (i + length > text.size()) return 0;
-  if (byte(i + 1) < second_min || byte(i + 1) > second_max) return 0;
+  if (i + length > text.size()) return kNoSequence;
+  if (byte(i + 1) < second_min || byte(i + 1) > second_max) return kNoSequence;
   for (std::size_t k = 2; k < length; ++k) {
-    if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) return 0;
+    if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) return kNoSequence;
   }
   return length;
 }
@@ -81,7 +83,7 @@ std::string EscapeForLine(std::string_view text) {
       continue;
     }
     const std::size_t length = Utf8SequenceLength(text, i);
-    if (length == 0) {
+    if (length == kNoSequence) {
       AppendHexEscape(out, c);
       ++i;
     } else if ((c == 0xC2 && static_cast<std::uint8_t>(text[i + 1]) < 0xA0) ||

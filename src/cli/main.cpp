@@ -10,12 +10,15 @@
 #endif
 
 #include "cli/render_command.h"
+#include "runtime/exit_status.h"
 #include "runtime/standard_streams.h"
 
 int main(int argc, char* argv[]) {
   // A closed standard stream would otherwise be the number of the first file opened (a
   // manifest, a figure), and error lines would be written into it.
-  if (!gratings::OpenMissingStandardStreams()) return 1;
+  if (!gratings::OpenMissingStandardStreams()) {
+    return gratings::ExitCode(gratings::ExitStatus::kFailure);
+  }
   // A closed pipe on standard output becomes a write error with its message, not a silent
   // death by signal.
   std::signal(SIGPIPE, SIG_IGN);
@@ -29,5 +32,5 @@ int main(int argc, char* argv[]) {
 #endif
   // The arguments stay the bytes the shell passed: file names and texts are never decoded.
   const std::vector<std::string> arguments(argv, argv + argc);
-  return gratings::RunRenderCommand(arguments, stdout, stderr);
+  return gratings::ExitCode(gratings::RunRenderCommand(arguments, stdout, stderr));
 }

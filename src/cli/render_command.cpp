@@ -172,18 +172,18 @@ unsigned ParseJobs(const std::string& text) {
 }
 
 // Writes `text` to `out`; reports a failed write (a full disk, a closed stream) on `err`.
-int PrintText(std::FILE* out, std::FILE* err, const std::string& text) {
+ExitStatus PrintText(std::FILE* out, std::FILE* err, const std::string& text) {
   const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
   const bool flushed = std::fflush(out) == 0;
   const int error = errno;
-  if (written && flushed && !std::ferror(out)) return kExitWritten;
+  if (written && flushed && !std::ferror(out)) return ExitStatus::kSuccess;
   PrintErrorLine(err, std::string("write error: ") + std::strerror(error));
-  return kExitFailed;
+  return ExitStatus::kFailure;
 }
 
 }  // namespace
 
-int RunRenderCommand(std::span<const std::string> arguments, std::FILE* out, std::FILE* err) {
+ExitStatus RunRenderCommand(std::span<const std::string> arguments, std::FILE* out, std::FILE* err) {
   std::vector<OptionDef> defs;
   for (const OptionRow& row : OptionRows()) defs.push_back(row.def);
 
@@ -272,7 +272,7 @@ int RunRenderCommand(std::span<const std::string> arguments, std::FILE* out, std
         keep_partial);
     if (rendered.draw_error && !keep_partial) {
       PrintErrorLine(err, *rendered.draw_error);
-      return kExitFailed;
+      return ExitStatus::kFailure;
     }
     std::optional<std::string> write_error;
     try {
@@ -282,16 +282,16 @@ int RunRenderCommand(std::span<const std::string> arguments, std::FILE* out, std
     }
     if (rendered.draw_error) PrintErrorLine(err, *rendered.draw_error);
     if (write_error) PrintErrorLine(err, *write_error);
-    return rendered.draw_error || write_error ? kExitFailed : kExitWritten;
+    return rendered.draw_error || write_error ? ExitStatus::kFailure : ExitStatus::kSuccess;
   } catch (const UsageError& e) {
     PrintErrorLine(err, e.Message());
-    return kExitUsage;
+    return ExitStatus::kUsage;
   } catch (const EConvertError& e) {
     PrintErrorLine(err, e.Message());
-    return kExitUsage;
+    return ExitStatus::kUsage;
   } catch (const std::exception& e) {
     PrintErrorLine(err, MessageOf(e));
-    return kExitFailed;
+    return ExitStatus::kFailure;
   }
 }
 

@@ -8,10 +8,10 @@
 // the first bad text reported is the one the window would report. Errors go to `err` as one
 // line (see error_line.h); --help and --version write to `out`.
 //
-// Exit status: 0 the file was written (or the help or version was shown); 1 drawing stopped
-// with an error (nothing written unless --keep-partial), the file could not be written, or
-// the help or version could not be written; 2 a usage error or a text that does not convert
-// (nothing written). The file is written to `out` when the output name is "-".
+// Exit status: kSuccess the file was written (or the help or version was shown); kFailure
+// drawing stopped with an error (nothing written unless --keep-partial), the file could not be
+// written, or the help or version could not be written; kUsage a usage error or a text that
+// does not convert (nothing written). The file is written to `out` when the output name is "-".
 #ifndef GRATINGS_CLI_RENDER_COMMAND_H_
 #define GRATINGS_CLI_RENDER_COMMAND_H_
 
@@ -19,13 +19,11 @@
 #include <span>
 #include <string>
 
+#include "runtime/exit_status.h"
+
 namespace gratings {
 
-inline constexpr int kExitWritten = 0;
-inline constexpr int kExitFailed = 1;
-inline constexpr int kExitUsage = 2;
-
-int RunRenderCommand(std::span<const std::string> arguments, std::FILE* out, std::FILE* err);
+ExitStatus RunRenderCommand(std::span<const std::string> arguments, std::FILE* out, std::FILE* err);
 
 }  // namespace gratings
 

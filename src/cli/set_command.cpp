@@ -119,7 +119,7 @@ unsigned DefaultJobs() {
   return n > 0 ? static_cast<unsigned>(n) : 1;
 }
 
-int RunSetCommand(const SetRequest& request, const DrawFigureFile& draw, std::FILE* in,
+ExitStatus RunSetCommand(const SetRequest& request, const DrawFigureFile& draw, std::FILE* in,
                   std::FILE* err) {
   std::optional<FigureSet> set;
   std::optional<NameTemplate> names;
@@ -150,7 +150,7 @@ int RunSetCommand(const SetRequest& request, const DrawFigureFile& draw, std::FI
     }
   } catch (const std::exception& e) {
     PrintErrorLine(err, MessageOf(e));
-    return 2;
+    return ExitStatus::kUsage;
   }
 
   // The files figures must not write: the manifest and the parameter file.
@@ -163,19 +163,19 @@ int RunSetCommand(const SetRequest& request, const DrawFigureFile& draw, std::FI
       manifest.emplace(*request.manifest);
     } catch (const Exception& e) {
       PrintErrorLine(err, e.Message());
-      return 1;
+      return ExitStatus::kFailure;
     }
     if (parameter_file_id && manifest->Id() == *parameter_file_id) {
       PrintErrorLine(err, "the manifest " + *request.manifest + " is the parameter file " +
                               *request.params_file + "; give the manifest another name");
-      return 2;
+      return ExitStatus::kUsage;
     }
     files.Reserve(manifest->Id(), kManifestHolder);
     try {
       manifest->Start();
     } catch (const Exception& e) {
       PrintErrorLine(err, e.Message());
-      return 1;
+      return ExitStatus::kFailure;
     }
   }
 
@@ -247,15 +247,15 @@ int RunSetCommand(const SetRequest& request, const DrawFigureFile& draw, std::FI
     if (finished < count) {
       progress.Clear();
       PrintErrorLine(err, FigureRange(finished + 1, count) + " not made: the set stopped");
-      return 1;
+      return ExitStatus::kFailure;
     }
     if (manifest && !manifest_failed) manifest->Close();
   } catch (const std::exception& e) {
     progress.Clear();
     PrintErrorLine(err, MessageOf(e));
-    return 1;
+    return ExitStatus::kFailure;
   }
-  return failed == 0 && !manifest_failed ? 0 : 1;
+  return failed == 0 && !manifest_failed ? ExitStatus::kSuccess : ExitStatus::kFailure;
 }
 
 }  // namespace gratings

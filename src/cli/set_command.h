@@ -11,8 +11,8 @@
 // cannot be written is reported the same way; the set goes on. Lines and manifest rows come in
 // figure order.
 //
-// Exit status: 0 every figure was written; 1 some figure failed (or the manifest could not be
-// written); 2 a usage error.
+// Exit status: kSuccess every figure was written; kFailure some figure failed (or the manifest
+// could not be written); kUsage a usage error.
 #ifndef GRATINGS_CLI_SET_COMMAND_H_
 #define GRATINGS_CLI_SET_COMMAND_H_
 
@@ -26,6 +26,7 @@
 
 #include "cli/figure_set.h"
 #include "cli/set_keys.h"
+#include "runtime/exit_status.h"
 
 namespace gratings {
 
@@ -54,7 +55,7 @@ struct DrawnFigure {
 };
 using DrawFigureFile = std::function<DrawnFigure(const SetFigure& figure, bool encode_partial)>;
 
-int RunSetCommand(const SetRequest& request, const DrawFigureFile& draw, std::FILE* in,
+ExitStatus RunSetCommand(const SetRequest& request, const DrawFigureFile& draw, std::FILE* in,
                   std::FILE* err);
 
 // The number of processors, for the default of --jobs.

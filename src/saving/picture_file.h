@@ -1,8 +1,9 @@
 // SaveToFile: writes the picture to a file as the 750,054-byte BMP of EncodeBmp, whatever the
 // file name's extension.
 //
-// The file is replaced in one step (see file_writer.h): when saving fails, a previous
-// file of that name keeps its content and no temporary file remains. Throws EFCreateError
+// The file is written by WriteFile (file_writer.h says how a save keeps the old file, its
+// owner, mode and links): when saving fails, a previous file of that name keeps its content
+// and no temporary file remains. Throws EFCreateError
 // naming `file_name` exactly as passed when the file cannot be written, and EWriteError when
 // the content could not be stored completely.
 #ifndef GRATINGS_SAVING_PICTURE_FILE_H_

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "runtime/exit_status.h"
 #include "runtime/standard_streams.h"
 #include "window/form1.h"
 
@@ -38,7 +39,7 @@ void StartUpMessages(QtMsgType type, const QMessageLogContext& context, const QS
   if (type == QtFatalMsg) {
     std::fputs(kNoDisplay, stderr);
     std::fflush(stderr);
-    std::_Exit(1);
+    std::_Exit(gratings::ExitCode(gratings::ExitStatus::kFailure));
   }
   held_messages.push_back({type, QByteArray(context.category), text});
 }
@@ -46,7 +47,9 @@ void StartUpMessages(QtMsgType type, const QMessageLogContext& context, const QS
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  if (!gratings::OpenMissingStandardStreams()) return 1;
+  if (!gratings::OpenMissingStandardStreams()) {
+    return gratings::ExitCode(gratings::ExitStatus::kFailure);
+  }
   const QtMessageHandler previous = qInstallMessageHandler(StartUpMessages);
   QApplication app(argc, argv);
   qInstallMessageHandler(previous);

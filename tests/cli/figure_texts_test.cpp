@@ -10,15 +10,8 @@
 namespace gratings {
 namespace {
 
-bool SameParams(const TFigureParams& a, const TFigureParams& b) {
-  return a.Pattern == b.Pattern && a.InsetLow == b.InsetLow && a.InsetHigh == b.InsetHigh &&
-         a.SurroundLow == b.SurroundLow && a.SurroundHigh == b.SurroundHigh &&
-         a.InsetPeriod == b.InsetPeriod && a.SurroundPeriod == b.SurroundPeriod &&
-         a.Radius == b.Radius && a.Background == b.Background;
-}
-
 TEST(FigureTextsTest, DefaultsAreTheWindowsFirstFigure) {
-  EXPECT_TRUE(SameParams(ConvertFigureTexts(FigureTexts()), TFigureParams{}));
+  EXPECT_EQ(ConvertFigureTexts(FigureTexts()), TFigureParams{});
   EXPECT_EQ(FormatParameterText(FigureTexts()),
             "pattern=vertical\n"
             "inset-low=0\n"
@@ -45,7 +38,7 @@ TEST(FigureTextsTest, ConvertsInReadingOrder) {
   expected.SurroundPeriod = 6;
   expected.Radius = -7;
   expected.Background = 8;
-  EXPECT_TRUE(SameParams(ConvertFigureTexts(texts), expected));
+  EXPECT_EQ(ConvertFigureTexts(texts), expected);
 
   // The first bad text in reading order is reported: radius comes after inset-period.
   texts.numbers[6] = "r";

@@ -1,5 +1,5 @@
 // The row kernels against the plain per-pixel meaning they shortcut: each shortcut (the
-// 16-pixel pattern, the eight-bytes-at-once grey add, the doubling row copies, the copies of
+// 64-pixel (192-byte) pattern, the eight-bytes-at-once grey add, the doubling row copies, the copies of
 // rows one period up) must paint what painting every pixel would, and nothing outside its range.
 #include "figure/row_kernels.h"
 
