@@ -1,5 +1,7 @@
 #include "cli/figure_texts.h"
 
+#include "runtime/escaping.h"
+
 #include <cstdint>
 #include <optional>
 
@@ -19,50 +21,6 @@ std::array<const FieldRow*, kNumberTextCount> FindNumberFields() {
     if (!row.key.empty()) rows.at(n++) = &row;
   }
   return rows;
-}
-
-void AppendEscaped(std::string& out, std::string_view value) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  for (const char ch : value) {
-    const auto c = static_cast<std::uint8_t>(ch);
-    if (c == '\\') {
-      out += "\\\\";
-    } else if (c >= 0x20 && c <= 0x7E) {
-      out += ch;
-    } else {
-      out += "\\x";
-      out += kHex[c >> 4];
-      out += kHex[c & 0xF];
-    }
-  }
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::optional<std::string> Unescape(std::string_view value) {
-  std::string out;
-  for (std::size_t i = 0; i < value.size(); ++i) {
-    const auto c = static_cast<std::uint8_t>(value[i]);
-    if (c < 0x20 || c > 0x7E) return std::nullopt;
-    if (c != '\\') {
-      out += value[i];
-    } else if (i + 1 < value.size() && value[i + 1] == '\\') {
-      out += '\\';
-      i += 1;
-    } else if (i + 3 < value.size() && value[i + 1] == 'x' && HexDigit(value[i + 2]) >= 0 &&
-               HexDigit(value[i + 3]) >= 0) {
-      out += static_cast<char>(HexDigit(value[i + 2]) * 16 + HexDigit(value[i + 3]));
-      i += 3;
-    } else {
-      return std::nullopt;
-    }
-  }
-  return out;
 }
 
 }  // namespace
@@ -98,12 +56,12 @@ std::string FormatParameterText(const FigureTexts& texts) {
   std::string out;
   out += kPatternKey;
   out += '=';
-  AppendEscaped(out, texts.pattern);
+  out += EscapeToAscii(texts.pattern);
   out += '\n';
   for (std::size_t i = 0; i < kNumberTextCount; ++i) {
     out += NumberFields()[i]->key;
     out += '=';
-    AppendEscaped(out, texts.numbers[i]);
+    out += EscapeToAscii(texts.numbers[i]);
     out += '\n';
   }
   return out;
@@ -125,7 +83,7 @@ FigureTexts ParseParameterText(std::string_view text) {
     const std::size_t eq = line.find('=');
     if (eq == std::string_view::npos) throw UsageError(where + " has no '='");
     const std::string_view key = line.substr(0, eq);
-    const std::optional<std::string> value = Unescape(line.substr(eq + 1));
+    const std::optional<std::string> value = UnescapeAscii(line.substr(eq + 1));
     if (!value) throw UsageError(where + " holds a malformed value");
 
     std::optional<std::size_t> slot;

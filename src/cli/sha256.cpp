@@ -2,6 +2,8 @@
 
 #include <nettle/sha2.h>
 
+#include "runtime/escaping.h"
+
 namespace gratings {
 
 std::string Sha256Hex(std::span<const std::uint8_t> bytes) {
@@ -10,11 +12,10 @@ std::string Sha256Hex(std::span<const std::uint8_t> bytes) {
   sha256_update(&ctx, bytes.size(), bytes.data());
   std::uint8_t digest[SHA256_DIGEST_SIZE];
   sha256_digest(&ctx, sizeof digest, digest);
-  static constexpr char kHex[] = "0123456789abcdef";
   std::string hex;
   for (const std::uint8_t b : digest) {
-    hex += kHex[b >> 4];
-    hex += kHex[b & 15];
+    hex += kLowerHexDigits[b >> 4];
+    hex += kLowerHexDigits[b & 15];
   }
   return hex;
 }
