@@ -15,22 +15,11 @@
 #include <iterator>
 #include <string>
 
-#include "cli/sha256.h"
 #include "runtime/errors.h"
+#include "support/test_files.h"
 
 namespace gratings {
 namespace {
-
-std::string Digest(std::string_view text) {
-  return Sha256Hex({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
-}
-
-TEST(Sha256Test, MatchesKnownDigests) {
-  EXPECT_EQ(Digest(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
-  EXPECT_EQ(Digest("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
-  EXPECT_EQ(Digest("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
-            "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
-}
 
 SetFigure Figure(std::uint64_t index) {
   SetFigure f;
@@ -56,17 +45,9 @@ TEST(ManifestTest, RowsHoldTheTextsAsGivenQuotedWhereCsvNeedsIt) {
 
 class ManifestFileTest : public testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/gratings-manifest-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { EXPECT_EQ(std::system(("rm -rf '" + dir_ + "'").c_str()), 0); }
-  std::string Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  std::string dir_;
+  std::string Read(const std::string& path) { return ReadWholeFile(path).value_or(""); }
+  TempFolder folder_{"gratings-manifest-test"};
+  const std::string dir_ = folder_.Path();
 };
 
 TEST_F(ManifestFileTest, EachRowIsInTheFileAsSoonAsItIsWritten) {

@@ -30,12 +30,6 @@ namespace {
 
 class SetRenderTest : public testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/gratings-set-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { EXPECT_EQ(std::system(("rm -rf '" + dir_ + "'").c_str()), 0); }
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }
 
   // Runs gratings-render in the test's folder with `args`, `input` on its standard input.
@@ -69,7 +63,8 @@ class SetRenderTest : public testing::Test {
 
   std::string Leaf() const { return dir_.substr(dir_.rfind('/') + 1); }
 
-  std::string dir_;
+  TempFolder folder_{"gratings-set-test"};
+  const std::string dir_ = folder_.Path();
 };
 
 std::string Line(std::string_view message) {
