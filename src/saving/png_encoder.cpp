@@ -8,7 +8,9 @@
 #include <iterator>
 #include <stdexcept>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
+#include <string_view>
 
 #if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
 #include <immintrin.h>
@@ -327,19 +329,55 @@ FilteredImage FilterForPng(const Raster& raster) {
 
 namespace {
 
-void Put32(std::vector<std::uint8_t>& out, std::uint32_t value) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
-}
+// Writes a PNG file into a buffer made at its final size: the signature, then chunks, each
+// from parts of data given in turn.
+class PngWriter {
+ public:
+  explicit PngWriter(std::size_t size) : bytes_(size) {
+    static constexpr std::uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    Put(kSignature, sizeof kSignature);
+  }
 
-// Appends a chunk: its length, type, data and the CRC of type and data.
-void PutChunk(std::vector<std::uint8_t>& out, const char (&type)[5],
-              std::span<const std::uint8_t> data) {
-  Put32(out, static_cast<std::uint32_t>(data.size()));
-  const std::size_t start = out.size();
-  out.insert(out.end(), type, type + 4);
-  out.insert(out.end(), data.begin(), data.end());
-  Put32(out, static_cast<std::uint32_t>(
-                 crc32(0, out.data() + start, static_cast<uInt>(out.size() - start))));
+  // A chunk whose data is `parts`, one after the other: its length, type, data, and the CRC
+  // of type and data.
+  void Chunk(const char (&type)[5], std::initializer_list<std::span<const std::uint8_t>> parts) {
+    std::size_t length = 0;
+    for (const auto& part : parts) length += part.size();
+    Put32(static_cast<std::uint32_t>(length));
+    const std::size_t start = at_;
+    Put(type, 4);
+    for (const auto& part : parts) Put(part.data(), part.size());
+    Put32(static_cast<std::uint32_t>(
+        crc32(0, bytes_.data() + start, static_cast<uInt>(at_ - start))));
+  }
+
+  // The file; every byte of the buffer has been written.
+  std::vector<std::uint8_t> Take() { return std::move(bytes_); }
+
+  // The size of a chunk with `length` bytes of data.
+  static constexpr std::size_t ChunkSize(std::size_t length) { return 12 + length; }
+  static constexpr std::size_t kSignatureSize = 8;
+
+ private:
+  void Put(const void* data, std::size_t size) {
+    if (size == 0) return;
+    std::memcpy(bytes_.data() + at_, data, size);
+    at_ += size;
+  }
+  void Put32(std::uint32_t value) {
+    const std::uint8_t big_endian[] = {static_cast<std::uint8_t>(value >> 24),
+                                       static_cast<std::uint8_t>(value >> 16),
+                                       static_cast<std::uint8_t>(value >> 8),
+                                       static_cast<std::uint8_t>(value)};
+    Put(big_endian, sizeof big_endian);
+  }
+
+  std::vector<std::uint8_t> bytes_;
+  std::size_t at_ = 0;
+};
+
+std::span<const std::uint8_t> AsBytes(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
 }  // namespace
@@ -374,29 +412,26 @@ std::vector<std::uint8_t> EncodePng(const Raster& raster, std::span<const PngTex
   const bool grey = FilterInto(raster, filtered);
   const std::span<const std::uint8_t> packed = t_deflater.Deflate(filtered, grey);
 
-  std::vector<std::uint8_t> png;
-  std::size_t text_size = 0;
-  for (const PngText& text : texts) text_size += 12 + text.keyword.size() + 1 + text.text.size();
-  png.reserve(8 + 25 + text_size + 12 + packed.size() + 12);
-  static constexpr std::uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  png.insert(png.end(), std::begin(kSignature), std::end(kSignature));
-
-  std::vector<std::uint8_t> header;
-  Put32(header, Raster::kWidth);
-  Put32(header, Raster::kHeight);
-  // 8 bits a sample; grey (0) or true colour (2); deflate; adaptive filters; no interlace.
-  header.insert(header.end(), {8, static_cast<std::uint8_t>(grey ? 0 : 2), 0, 0, 0});
-  PutChunk(png, "IHDR", header);
-  // The texts before the image data, where a reader that stops early still finds them.
+  // IHDR: 500 x 500, 8 bits a sample, grey (0) or true colour (2), deflate, adaptive
+  // filters, no interlace.
+  const std::uint8_t header[] = {0, 0, Raster::kWidth >> 8, Raster::kWidth & 0xFF,
+                                 0, 0, Raster::kHeight >> 8, Raster::kHeight & 0xFF,
+                                 8, static_cast<std::uint8_t>(grey ? 0 : 2), 0, 0, 0};
+  std::size_t size = PngWriter::kSignatureSize + PngWriter::ChunkSize(sizeof header) +
+                     PngWriter::ChunkSize(packed.size()) + PngWriter::ChunkSize(0);
   for (const PngText& text : texts) {
-    std::vector<std::uint8_t> data(text.keyword.begin(), text.keyword.end());
-    data.push_back(0);
-    data.insert(data.end(), text.text.begin(), text.text.end());
-    PutChunk(png, "tEXt", data);
+    size += PngWriter::ChunkSize(text.keyword.size() + 1 + text.text.size());
   }
-  PutChunk(png, "IDAT", packed);
-  PutChunk(png, "IEND", {});
-  return png;
+  PngWriter png(size);
+  png.Chunk("IHDR", {header});
+  // The texts before the image data, where a reader that stops early still finds them.
+  static constexpr std::uint8_t kSeparator[] = {0};
+  for (const PngText& text : texts) {
+    png.Chunk("tEXt", {AsBytes(text.keyword), kSeparator, AsBytes(text.text)});
+  }
+  png.Chunk("IDAT", {packed});
+  png.Chunk("IEND", {});
+  return png.Take();
 }
 
 std::vector<PngText> ReadPngTexts(std::span<const std::uint8_t> png) {
