@@ -9,10 +9,16 @@ namespace gratings {
 namespace {
 
 #if defined(__x86_64__) || defined(__i386__)
+// Pi against two values made without the program's constant: the processor's own fldpi, which
+// gives the extended value nearest to pi in the default rounding mode, and the compiler's
+// reading of pi's decimal digits.
 TEST(Extended, PiIsTheNearestExtendedValue) {
-  const std::array<std::uint8_t, 10> bytes = {0x35, 0xC2, 0x68, 0x21, 0xA2,
-                                              0xDA, 0x0F, 0xC9, 0x00, 0x40};
-  EXPECT_EQ(ExtendedBytes(ExtendedPi()), bytes);
+  X87Scope scope;
+  long double loaded;
+  asm("fldpi" : "=t"(loaded));
+  EXPECT_EQ(ExtendedBytes(ExtendedPi()), ExtendedBytes(loaded));
+  EXPECT_EQ(ExtendedBytes(ExtendedPi()),
+            ExtendedBytes(3.14159265358979323846264338327950288419716939937510L));
 }
 #endif
 
