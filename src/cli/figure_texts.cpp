@@ -12,7 +12,7 @@ namespace gratings {
 
 namespace {
 
-constexpr std::string_view kPatternKey = "pattern";
+constexpr std::string_view kPatternLineKey = "pattern";
 
 std::array<const FieldRow*, kNumberTextCount> FindNumberFields() {
   std::array<const FieldRow*, kNumberTextCount> rows{};
@@ -54,7 +54,7 @@ TFigureParams ConvertFigureTexts(const FigureTexts& texts) {
 
 std::string FormatParameterText(const FigureTexts& texts) {
   std::string out;
-  out += kPatternKey;
+  out += kPatternLineKey;
   out += '=';
   out += EscapeToAscii(texts.pattern);
   out += '\n';
@@ -87,7 +87,7 @@ FigureTexts ParseParameterText(std::string_view text) {
     if (!value) throw UsageError(where + " holds a malformed value");
 
     std::optional<std::size_t> slot;
-    if (key == kPatternKey) slot = kNumberTextCount;
+    if (key == kPatternLineKey) slot = kNumberTextCount;
     for (std::size_t i = 0; i < kNumberTextCount; ++i) {
       if (key == NumberFields()[i]->key) slot = i;
     }

@@ -260,7 +260,7 @@ ExitStatus RunRenderCommand(std::span<const std::string> arguments, std::FILE* o
             }
             RenderedFigure rendered =
                 RenderFigure(figure_texts, figure.Params(), picture, encode_partial);
-            return DrawnFigure{std::move(rendered.file), std::move(rendered.draw_error)};
+            return FigureFile{std::move(rendered.file), std::move(rendered.draw_error)};
           },
           stdin, err);
     }

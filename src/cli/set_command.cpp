@@ -187,7 +187,7 @@ ExitStatus RunSetCommand(const SetRequest& request, const DrawFigureFile& draw, 
   auto render = [&](const SetFigure& figure) {
     FigureOutcome outcome;
     outcome.file = names->Expand(figure, count);
-    DrawnFigure drawn = draw(figure, request.keep_partial);
+    FigureFile drawn = draw(figure, request.keep_partial);
     outcome.draw_error = std::move(drawn.draw_error);
     bool remove_earlier = outcome.draw_error && !request.keep_partial;
     if (!remove_earlier) {

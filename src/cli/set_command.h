@@ -49,11 +49,11 @@ bool IsSetRequest(const SetRequest& request);
 
 // The picture file of one figure, or the error that stopped its drawing. `bytes` is empty when
 // drawing stopped and `encode_partial` was false.
-struct DrawnFigure {
+struct FigureFile {
   std::vector<std::uint8_t> bytes;
   std::optional<std::string> draw_error;
 };
-using DrawFigureFile = std::function<DrawnFigure(const SetFigure& figure, bool encode_partial)>;
+using DrawFigureFile = std::function<FigureFile(const SetFigure& figure, bool encode_partial)>;
 
 ExitStatus RunSetCommand(const SetRequest& request, const DrawFigureFile& draw, std::FILE* in,
                   std::FILE* err);
