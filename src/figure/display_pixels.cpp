@@ -1,7 +1,8 @@
 #include "figure/display_pixels.h"
 
-#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
-#define GRATINGS_SSSE3_PATH 1
+#include "runtime/processor.h"
+
+#ifdef GRATINGS_X86_INTRINSICS
 #include <immintrin.h>
 #endif
 
@@ -14,7 +15,7 @@ void BgrToXrgbPortable(const std::uint8_t* bgr, std::size_t count, std::uint32_t
   }
 }
 
-#ifdef GRATINGS_SSSE3_PATH
+#ifdef GRATINGS_X86_INTRINSICS
 // Sixteen pixels (48 bytes in, 64 out) per step: four 16-byte loads, each starting at a group
 // of four triples, which one byte shuffle spreads to four words before the top bytes are set.
 // The last load of a step reads 4 bytes past it, so the steps stop while at least two more
@@ -101,7 +102,7 @@ bool Supported(PixelConversion how) {
   switch (how) {
     case PixelConversion::kPortable:
       return true;
-#ifdef GRATINGS_SSSE3_PATH
+#ifdef GRATINGS_X86_INTRINSICS
     // The wider ways finish their last pixels with the SSSE3 one, which every processor with
     // AVX2 has.
     case PixelConversion::kSsse3: {
@@ -142,7 +143,7 @@ PixelConversion BestPixelConversion() {
 
 void BgrToXrgb(const std::uint8_t* bgr, std::size_t count, std::uint32_t* out,
                PixelConversion how) {
-#ifdef GRATINGS_SSSE3_PATH
+#ifdef GRATINGS_X86_INTRINSICS
   switch (how) {
     case PixelConversion::kSsse3:
       BgrToXrgbSsse3(bgr, count, out);

@@ -15,6 +15,8 @@
 #include <array>
 #include <cstdint>
 
+#include "runtime/processor.h"
+
 namespace gratings {
 
 using Extended = long double;
@@ -32,8 +34,7 @@ std::int64_t TruncTowardZero(Extended x);
 
 // These are inline: an extended argument is passed through memory, so a call costs more than
 // the instruction it wraps.
-#if defined(__x86_64__) || defined(__i386__)
-#define GRATINGS_X87 1
+#ifdef GRATINGS_X87
 
 inline Extended ExtendedSin(Extended x) {
   asm("fsin" : "+t"(x));

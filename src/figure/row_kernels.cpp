@@ -1,5 +1,7 @@
 #include "figure/row_kernels.h"
 
+#include "runtime/processor.h"
+
 namespace gratings {
 
 namespace {
@@ -18,7 +20,7 @@ inline void AddVector(std::uint8_t* dst, const std::uint8_t* src, std::size_t at
 // dst[i] = src[i] + c for i < n, bytes wrapping; dst and src must not overlap. The widest
 // vector instructions the processor has are chosen when the program runs, and the last part
 // is one more vector overlapping the one before, so a row costs about what storing it costs.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#ifdef GRATINGS_TARGET_CLONES
 __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 #endif
 void AddToBytes(std::uint8_t* dst, const std::uint8_t* src, std::size_t n, std::uint8_t c) {
@@ -38,7 +40,7 @@ void AddToBytes(std::uint8_t* dst, const std::uint8_t* src, std::size_t n, std::
 
 }  // namespace
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#ifdef GRATINGS_TARGET_CLONES
 __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 #endif
 void FillSolid(std::uint8_t* row, int x0, int x1, TColor color) {

@@ -768,9 +768,9 @@ class Backup {
 // the new bytes; otherwise bytes after them stay. `read_fd` reads the old content (-1 when the
 // file cannot be read: then only its length is put back).
 void WriteRegularInPlace(int fd, int read_fd, off_t offset, bool cut,
-                         std::span<const std::uint8_t> bytes, const WriteFileTestHooks& hooks) {
-  const std::size_t memory_limit = hooks.memory_backup_limit;
-  const WriteFunction& write_fn = hooks.write;
+                         std::span<const std::uint8_t> bytes, const WriterSeams& seams) {
+  const std::size_t memory_limit = seams.memory_backup_limit;
+  const WriteFunction& write_fn = seams.write;
   struct stat st;
   if (fstat(fd, &st) != 0) throw EWriteError();
   const off_t old_size = st.st_size;
@@ -814,10 +814,10 @@ void WriteRegularInPlace(int fd, int read_fd, off_t offset, bool cut,
 // renamed over it, when the new file can be given everything the old one had: its owner and
 // group, mode and extended attributes. Gives false, with nothing changed, when it cannot.
 bool ReplaceByRename(int dir_fd, const std::string& name, int fd, const struct stat& target,
-                     std::span<const std::uint8_t> bytes, const WriteFileTestHooks& hooks,
+                     std::span<const std::uint8_t> bytes, const WriterSeams& seams,
                      WriteClaims* claims) {
   TempFile temp(dir_fd);
-  if (temp.Create(0600, hooks.named_temporary) != 0) return false;  // e.g. a read-only folder
+  if (temp.Create(0600, seams.named_temporary) != 0) return false;  // e.g. a read-only folder
   temp.HoldAndClaim(claims);
 
   struct stat made;
@@ -835,7 +835,7 @@ bool ReplaceByRename(int dir_fd, const std::string& name, int fd, const struct s
   }
 
   if (ReserveBeyondEnd(temp.fd(), 0, static_cast<off_t>(bytes.size())) != 0) return false;
-  const int error = WriteAll(temp.fd(), bytes, hooks.write);
+  const int error = WriteAll(temp.fd(), bytes, seams.write);
   if (IsOutOfSpace(error)) return false;  // writing in place may need less room
   if (error != 0 || fsync(temp.fd()) != 0) throw EWriteError();
 
@@ -853,13 +853,13 @@ bool ReplaceByRename(int dir_fd, const std::string& name, int fd, const struct s
 // not at all. Gives false when the name exists after all (a dangling symbolic link, or a file
 // made meanwhile).
 bool CreateNew(const std::string& path, int dir_fd, const std::string& name,
-               std::span<const std::uint8_t> bytes, const WriteFileTestHooks& hooks,
+               std::span<const std::uint8_t> bytes, const WriterSeams& seams,
                WriteClaims* claims) {
   TempFile temp(dir_fd);
-  if (temp.Create(0666, hooks.named_temporary) != 0) throw EFCreateError(path);
+  if (temp.Create(0666, seams.named_temporary) != 0) throw EFCreateError(path);
   temp.HoldAndClaim(claims);
   if (ReserveBeyondEnd(temp.fd(), 0, static_cast<off_t>(bytes.size())) != 0) throw EWriteError();
-  if (WriteAll(temp.fd(), bytes, hooks.write) != 0 || fsync(temp.fd()) != 0) throw EWriteError();
+  if (WriteAll(temp.fd(), bytes, seams.write) != 0 || fsync(temp.fd()) != 0) throw EWriteError();
   const int error = temp.LinkAs(name);
   if (error == EEXIST) return false;
   if (IsOutOfSpace(error)) throw EWriteError();
@@ -914,9 +914,9 @@ UniqueFd ReopenForReading(int fd, const struct stat& st) {
 // old one is then no longer written to by anyone), false when it was written itself.
 bool WriteExisting(const std::string& path, int dir_fd, const std::string& name, UniqueFd& fd,
                    const struct stat& st, std::span<const std::uint8_t> bytes,
-                   const WriteFileTestHooks& hooks, WriteClaims* claims) {
+                   const WriterSeams& seams, WriteClaims* claims) {
   if (!S_ISREG(st.st_mode)) {
-    WriteStream(fd.get(), bytes, hooks.write);
+    WriteStream(fd.get(), bytes, seams.write);
     if (!fd.Close()) throw EWriteError();
     return false;
   }
@@ -930,7 +930,7 @@ bool WriteExisting(const std::string& path, int dir_fd, const std::string& name,
     const off_t position = lseek(own, 0, SEEK_CUR);
     if (position < 0) throw EWriteError();
     const UniqueFd read_fd = ReopenForReading(own, st);
-    WriteRegularInPlace(own, read_fd.get(), position, /*cut=*/false, bytes, hooks);
+    WriteRegularInPlace(own, read_fd.get(), position, /*cut=*/false, bytes, seams);
     return false;
   }
 
@@ -938,26 +938,20 @@ bool WriteExisting(const std::string& path, int dir_fd, const std::string& name,
   const bool name_is_file = fstatat(dir_fd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
                             S_ISREG(named.st_mode) && SameFile(named, st);
   if (name_is_file && st.st_nlink == 1 &&
-      ReplaceByRename(dir_fd, name, fd.get(), st, bytes, hooks, claims)) {
+      ReplaceByRename(dir_fd, name, fd.get(), st, bytes, seams, claims)) {
     return true;
   }
 
   // In place. A file that may be written but not read keeps only its length on a failure.
   const UniqueFd read_fd = ReopenForReading(fd.get(), st);
-  WriteRegularInPlace(fd.get(), read_fd.get(), 0, /*cut=*/true, bytes, hooks);
+  WriteRegularInPlace(fd.get(), read_fd.get(), 0, /*cut=*/true, bytes, seams);
   if (!fd.Close()) throw EWriteError();
   return false;
 }
 
-}  // namespace
-
-void WriteFile(const std::string& path, std::span<const std::uint8_t> bytes, PipeWait pipe,
-               WriteClaims* claims) {
-  WriteFileForTest(path, bytes, pipe, {}, claims);
-}
-
-void WriteFileForTest(const std::string& path, std::span<const std::uint8_t> bytes,
-                      PipeWait pipe, const WriteFileTestHooks& hooks, WriteClaims* claims) {
+// The whole of a save; WriteFile passes no seams.
+void Save(const std::string& path, std::span<const std::uint8_t> bytes, PipeWait pipe,
+          const WriterSeams& seams, WriteClaims* claims) {
   // The folder part keeps its last "/" ("a/b" -> "a/", "/x" -> "/"); the name is what
   // follows. Opening the folder first lets the temporary names stay short, so every path that
   // open(2) accepts works, and keeps every step in the same folder.
@@ -975,7 +969,7 @@ void WriteFileForTest(const std::string& path, std::span<const std::uint8_t> byt
     UniqueFd fd = UniqueFd::Own(OpenExisting(dir_fd.get(), name, 0, pipe));
     if (!fd.valid()) {
       if (errno != ENOENT) throw EFCreateError(path);
-      if (CreateNew(path, dir_fd.get(), name, bytes, hooks, claims)) return;
+      if (CreateNew(path, dir_fd.get(), name, bytes, seams, claims)) return;
       // The name exists after all: a symbolic link to a file that does not exist yet, which
       // the kernel creates through the link as for a shell redirect, or a file made meanwhile.
       fd = UniqueFd::Own(OpenExisting(dir_fd.get(), name, O_CREAT, pipe));
@@ -990,10 +984,22 @@ void WriteFileForTest(const std::string& path, std::span<const std::uint8_t> byt
     if (S_ISREG(st.st_mode)) claim.Claim(claims, IdOf(st));
     // The claim on the file stands whether or not it changes, unless a new file replaced it:
     // its inode may then be given to another new file, which must not look claimed.
-    if (!WriteExisting(path, dir_fd.get(), name, fd, st, bytes, hooks, claims)) claim.Keep();
+    if (!WriteExisting(path, dir_fd.get(), name, fd, st, bytes, seams, claims)) claim.Keep();
     fd.Reset();  // closed before the hold ends
     return;
   }
+}
+
+}  // namespace
+
+void WriteFile(const std::string& path, std::span<const std::uint8_t> bytes, PipeWait pipe,
+               WriteClaims* claims) {
+  Save(path, bytes, pipe, WriterSeams{}, claims);
+}
+
+void WriteFileWithSeams(const std::string& path, std::span<const std::uint8_t> bytes,
+                        PipeWait pipe, const WriterSeams& seams, WriteClaims* claims) {
+  Save(path, bytes, pipe, seams, claims);
 }
 
 }  // namespace gratings

@@ -106,7 +106,8 @@ void WriteFile(const std::string& path, std::span<const std::uint8_t> bytes,
 // Stands in for write(2) on the file's content (to make writes come up short, fail or slow).
 using WriteFunction = std::function<ssize_t(int fd, const void* data, std::size_t size)>;
 
-struct WriteFileTestHooks {
+// The places where a test may change what the writer meets; WriteFile uses none of them.
+struct WriterSeams {
   WriteFunction write;
   // Acts as if the file system had no unnamed temporary files.
   bool named_temporary = false;
@@ -114,10 +115,9 @@ struct WriteFileTestHooks {
   std::size_t memory_backup_limit = std::size_t{64} << 20;
 };
 
-// WriteFile with the hooks above.
-void WriteFileForTest(const std::string& path, std::span<const std::uint8_t> bytes,
-                      PipeWait pipe, const WriteFileTestHooks& hooks,
-                      WriteClaims* claims = nullptr);
+// WriteFile with `seams` in place.
+void WriteFileWithSeams(const std::string& path, std::span<const std::uint8_t> bytes,
+                        PipeWait pipe, const WriterSeams& seams, WriteClaims* claims = nullptr);
 
 }  // namespace gratings
 

@@ -12,7 +12,9 @@
 #include <memory>
 #include <string_view>
 
-#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+#include "runtime/processor.h"
+
+#ifdef GRATINGS_X86_INTRINSICS
 #include <immintrin.h>
 #endif
 
@@ -167,7 +169,7 @@ void RgbSamplesPlain(const std::uint8_t* bgr, std::uint8_t* out) {
   }
 }
 
-#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+#ifdef GRATINGS_X86_INTRINSICS
 // The same with byte shuffles, 16 pixels (48 bytes) at a time; the plain loops do the rest.
 __attribute__((target("ssse3"))) void GreySamplesSsse3(const std::uint8_t* bgr,
                                                        std::uint8_t* out) {
@@ -229,14 +231,14 @@ bool HasSsse3() { return __builtin_cpu_supports("ssse3"); }
 using SampleRow = void (*)(const std::uint8_t* bgr, std::uint8_t* out);
 
 SampleRow GreySamples() {
-#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+#ifdef GRATINGS_X86_INTRINSICS
   if (HasSsse3()) return GreySamplesSsse3;
 #endif
   return GreySamplesPlain;
 }
 
 SampleRow RgbSamples() {
-#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+#ifdef GRATINGS_X86_INTRINSICS
   if (HasSsse3()) return RgbSamplesSsse3;
 #endif
   return RgbSamplesPlain;

@@ -262,7 +262,7 @@ TEST(DrawFigure, KeepsTheCallersX87ControlWord) {
   const Drawn failed = Draw(bad);
   const std::uint16_t after = CurrentX87ControlWord();
   SetX87ControlWord(before);
-#if defined(__x86_64__) || defined(__i386__)
+#ifdef GRATINGS_X87
   EXPECT_EQ(after, odd);
 #endif
   EXPECT_EQ(failed.error, kZeroDivide);

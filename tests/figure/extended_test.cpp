@@ -8,7 +8,7 @@
 namespace gratings {
 namespace {
 
-#if defined(__x86_64__) || defined(__i386__)
+#ifdef GRATINGS_X87
 // Pi against two values made without the program's constant: the processor's own fldpi, which
 // gives the extended value nearest to pi in the default rounding mode, and the compiler's
 // reading of pi's decimal digits.
@@ -39,7 +39,7 @@ TEST(Extended, RoundingIsToEvenAndTruncationTowardZero) {
   }
 }
 
-#if defined(__x86_64__) || defined(__i386__)
+#ifdef GRATINGS_X87
 TEST(Extended, ScopeSetsExtendedRoundToNearestAndRestoresTheCaller) {
   const std::uint16_t before = CurrentX87ControlWord();
   SetX87ControlWord(0x0E7F);  // round toward zero, double precision

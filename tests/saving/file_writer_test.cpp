@@ -207,8 +207,8 @@ Result InChild(As as, const std::function<void()>& body) {
 }
 
 Result Write(As as, const std::string& path, PipeWait pipe = PipeWait::kFailAtOnce,
-             const WriteFileTestHooks& hooks = {}) {
-  return InChild(as, [&] { WriteFileForTest(path, New(), pipe, hooks); });
+             const WriterSeams& seams = {}) {
+  return InChild(as, [&] { WriteFileWithSeams(path, New(), pipe, seams); });
 }
 
 std::string CreateErrorText(const std::string& path) {
@@ -708,7 +708,7 @@ TEST_F(FileWriterOutputFileTest, ANamedPipeWithNoReaderFailsAtOnceOrWaitsForOne)
 
   // The renderer's way: waits until a reader comes, then writes everything to it.
   const Child child = StartChild(As::kRoot, [&] {
-    WriteFileForTest(fifo, New(), PipeWait::kWaitForReader, {});
+    WriteFileWithSeams(fifo, New(), PipeWait::kWaitForReader, {});
   });
   // A reader that opens without waiting, so that the test never hangs on the open.
   const int fd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -787,11 +787,11 @@ TEST_F(WriterTest, AWriteFailingPartWayLeavesTheOldFileAsItWas) {
     ASSERT_EQ(stat(path.c_str(), &before), 0);
     const std::set<std::string> tree = ListTree(dir_);
 
-    WriteFileTestHooks hooks;
-    hooks.write = FailingWrite{c.budget, c.error};
-    hooks.named_temporary = c.named_temporary;
-    hooks.memory_backup_limit = c.memory_backup_limit;
-    const Result result = Write(As::kRoot, path, PipeWait::kFailAtOnce, hooks);
+    WriterSeams seams;
+    seams.write = FailingWrite{c.budget, c.error};
+    seams.named_temporary = c.named_temporary;
+    seams.memory_backup_limit = c.memory_backup_limit;
+    const Result result = Write(As::kRoot, path, PipeWait::kFailAtOnce, seams);
 
     EXPECT_EQ(result.kind, Result::kWriteError) << result.message;
     EXPECT_EQ(result.message, "ストリームへの書き込みエラー");
@@ -875,7 +875,7 @@ TEST_F(WriterTest, AFullFileSystemFailsBeforeAnyByteChangesOnBothRoutes) {
         }
         // SIGXFSZ keeps its default action: the writer must not die. No byte may be written
         // before the lack of room shows.
-        WriteFileForTest(path, New(), PipeWait::kFailAtOnce,
+        WriteFileWithSeams(path, New(), PipeWait::kFailAtOnce,
                          {[](int, const void*, std::size_t) -> ssize_t { _exit(9); }});
       });
 
@@ -954,7 +954,7 @@ TEST_F(WriterTest, AKillAtAnyMomentLeavesTheTargetOldOrNewAndNothingElse) {
       const pid_t pid = fork();
       if (pid == 0) {
         try {
-          WriteFileForTest(path, New(), PipeWait::kFailAtOnce,
+          WriteFileWithSeams(path, New(), PipeWait::kFailAtOnce,
                            {SlowWrite, c.named_temporary, c.memory_backup_limit});
         } catch (...) {
           _exit(1);
@@ -1040,7 +1040,7 @@ TEST_F(WriterTest, AKillDuringSavesOnSeveralThreadsUndoesEachOfThem) {
             return SlowWrite(fd, data, size);
           };
           try {
-            WriteFileForTest(Path(t.name), New(), PipeWait::kFailAtOnce,
+            WriteFileWithSeams(Path(t.name), New(), PipeWait::kFailAtOnce,
                              {write, t.named_temporary});
           } catch (...) {
             _exit(1);
@@ -1194,9 +1194,9 @@ TEST_F(WriterTest, ClaimsAreAskedForTheFileItselfBeforeAnythingChanges) {
     void Unclaim(const FileId&) override { ADD_FAILURE() << "unclaimed what it never claimed"; }
   } never;
   for (const bool named : {false, true}) {
-    WriteFileTestHooks hooks;
-    hooks.named_temporary = named;
-    EXPECT_THROW(WriteFileForTest(Path("refused"), first, PipeWait::kFailAtOnce, hooks, &never),
+    WriterSeams seams;
+    seams.named_temporary = named;
+    EXPECT_THROW(WriteFileWithSeams(Path("refused"), first, PipeWait::kFailAtOnce, seams, &never),
                  Exception);
   }
   EXPECT_EQ(ListTree(dir_), (std::set<std::string>{"linked", "new", "other-link", "replaced",
