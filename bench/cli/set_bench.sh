@@ -37,6 +37,19 @@ singles() {
 }
 one_set() { "$render" --radius 1:200:1 -o 'set/{index}.bmp' "$@"; }
 jobs_set() { "$render" --radius 1:400:1 -o 'jobs/{index}.bmp' --jobs "$1"; }
+# Runs `FUNCTION A` and `FUNCTION B` in turn, ROUNDS times, emptying FOLDER before each run, and
+# prints the medians "wall_a cpu_a wall_b cpu_b".
+# usage: alternate FOLDER FUNCTION A B
+alternate() {
+  local folder=$1 run=$2 a=$3 b=$4 runs_a=() runs_b=()
+  for _ in $(seq "$rounds"); do
+    rm -rf "$folder"
+    runs_a+=("$(timed "$run" "$a")")
+    rm -rf "$folder"
+    runs_b+=("$(timed "$run" "$b")")
+  done
+  echo "$(printf '%s\n' "${runs_a[@]}" | medians) $(printf '%s\n' "${runs_b[@]}" | medians)"
+}
 # Medians of the wall and cpu columns of lines "wall cpu".
 medians() { local all; all=$(cat); echo "$(cut -d' ' -f1 <<<"$all" | median) $(cut -d' ' -f2 <<<"$all" | median)"; }
 
@@ -52,15 +65,7 @@ read -r s_med s_cpu < <(printf '%s\n' "${s[@]}" | medians)
 read -r t_med t_cpu < <(printf '%s\n' "${t[@]}" | medians)
 echo "200 figures: 200 processes ${s_med}s (cpu ${s_cpu}s), one set ${t_med}s (cpu ${t_cpu}s): the set takes 1/$(ratio "$s_med" "$t_med") of the time, 1/$(ratio "$s_cpu" "$t_cpu") of the cpu (goal: 1/20 or less)"
 
-j1=(); j2=()
-for _ in $(seq "$rounds"); do
-  rm -rf jobs
-  j1+=("$(timed jobs_set 1)")
-  rm -rf jobs
-  j2+=("$(timed jobs_set 2)")
-done
-read -r j1_med j1_cpu < <(printf '%s\n' "${j1[@]}" | medians)
-read -r j2_med j2_cpu < <(printf '%s\n' "${j2[@]}" | medians)
+read -r j1_med j1_cpu j2_med j2_cpu < <(alternate jobs jobs_set 1 2)
 echo "400 figures: --jobs 1 ${j1_med}s (cpu ${j1_cpu}s), --jobs 2 ${j2_med}s (cpu ${j2_cpu}s): $(ratio "$j1_med" "$j2_med")x faster (goal: 1.6x or more); load average now $(cut -d' ' -f1 /proc/loadavg)"
 
 mkdir sink
@@ -77,13 +82,5 @@ large_med=$(printf '%s\n' "${large[@]}" | median)
 echo "peak memory: 20 figures ${small_med} kB, 20000 figures ${large_med} kB: $(ratio "$large_med" "$small_med")x (goal: 1.5x or less)"
 
 format_set() { "$render" --radius 1:200:1 -o "formats/{index}.$1" --format "$1" --jobs 1; }
-b=(); p=()
-for _ in $(seq "$rounds"); do
-  rm -rf formats
-  b+=("$(timed format_set bmp)")
-  rm -rf formats
-  p+=("$(timed format_set png)")
-done
-read -r b_med b_cpu < <(printf '%s\n' "${b[@]}" | medians)
-read -r p_med p_cpu < <(printf '%s\n' "${p[@]}" | medians)
+read -r b_med b_cpu p_med p_cpu < <(alternate formats format_set bmp png)
 echo "200 figures, --jobs 1: BMP ${b_med}s, PNG ${p_med}s: PNG takes $(ratio "$p_med" "$b_med")x the BMP set's time (goal: 2x or less)"

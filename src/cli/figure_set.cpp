@@ -25,11 +25,11 @@ FigureSet::FigureSet(std::array<SweepAxis, kSetKeyCount> axes, std::optional<Par
 }
 
 std::uint64_t FigureSet::AxisSize(std::size_t key) const {
-  return file_ && file_->HasColumn(key) ? 1 : axes_[key].size();
+  return FromAxis(key) ? axes_[key].size() : 1;
 }
 
 bool FigureSet::Varies(std::size_t key) const {
-  if (file_ && file_->HasColumn(key)) return file_->rows.size() > 1;
+  if (!FromAxis(key)) return file_->rows.size() > 1;
   return axes_[key].size() > 1;
 }
 

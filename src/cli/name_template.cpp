@@ -109,8 +109,8 @@ bool NameTemplate::SplitsIntoFields() const {
   return true;
 }
 
-NameTemplate::Collision NameTemplate::At(const FigureSet& set, std::uint64_t first,
-                                         std::uint64_t second) const {
+NameTemplate::Collision NameTemplate::CollisionAt(const FigureSet& set, std::uint64_t first,
+                                                  std::uint64_t second) const {
   return Collision{first, second, Expand(set.At(first), set.Count())};
 }
 
@@ -123,7 +123,7 @@ std::optional<NameTemplate::Collision> NameTemplate::DecideFromAxes(const Figure
   if (!has_index) {
     for (std::size_t key = kSetKeyCount; key-- > 0;) {
       if (set.FromAxis(key) && set.Axis(key).size() > 1 && !HasField(key)) {
-        return At(set, 1, set.IndexAt(0, key, 1));
+        return CollisionAt(set, 1, set.IndexAt(0, key, 1));
       }
     }
   }
@@ -149,7 +149,7 @@ std::optional<NameTemplate::Collision> NameTemplate::DecideFromAxes(const Figure
         texts += std::to_string(text.size()) + ":" + text;
       }
       const auto [at, added] = seen.emplace(std::move(texts), r);
-      if (!added) return At(set, set.IndexAt(at->second, 0, 0), set.IndexAt(r, 0, 0));
+      if (!added) return CollisionAt(set, set.IndexAt(at->second, 0, 0), set.IndexAt(r, 0, 0));
     }
   }
   for (std::size_t key = 0; key < kSetKeyCount; ++key) {
@@ -162,7 +162,7 @@ std::optional<NameTemplate::Collision> NameTemplate::DecideFromAxes(const Figure
     std::unordered_map<std::string, std::uint64_t> seen;
     for (std::uint64_t i = 0; i < axis.size(); ++i) {
       const auto [at, added] = seen.emplace(axis.At(i).text, i);
-      if (!added) return At(set, set.IndexAt(0, key, at->second), set.IndexAt(0, key, i));
+      if (!added) return CollisionAt(set, set.IndexAt(0, key, at->second), set.IndexAt(0, key, i));
     }
   }
   return std::nullopt;

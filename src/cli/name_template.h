@@ -70,7 +70,7 @@ class NameTemplate {
   std::optional<Collision> DecideFromAxes(const FigureSet& set, std::uint64_t limit) const;
   bool SplitsIntoFields() const;
   bool HasField(std::size_t field) const;
-  Collision At(const FigureSet& set, std::uint64_t first, std::uint64_t second) const;
+  Collision CollisionAt(const FigureSet& set, std::uint64_t first, std::uint64_t second) const;
 
   std::vector<Part> parts_;
 };

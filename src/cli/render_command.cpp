@@ -183,7 +183,8 @@ ExitStatus PrintText(std::FILE* out, std::FILE* err, const std::string& text) {
 
 }  // namespace
 
-ExitStatus RunRenderCommand(std::span<const std::string> arguments, std::FILE* out, std::FILE* err) {
+ExitStatus RunRenderCommand(std::span<const std::string> arguments, std::FILE* out,
+                            std::FILE* err) {
   std::vector<OptionDef> defs;
   for (const OptionRow& row : OptionRows()) defs.push_back(row.def);
 

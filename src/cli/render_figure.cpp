@@ -51,11 +51,11 @@ RenderedFigure RenderFigure(const FigureTexts& texts, const TFigureParams& param
 }
 
 void WritePicture(const std::string& output, std::span<const std::uint8_t> bytes,
-                  std::FILE* out) {
+                  std::FILE* out, WriteClaims* claims) {
   if (output == "-") {
     if (!WriteToStream(out, bytes)) throw EWriteError();
   } else {
-    WriteFile(output, bytes, PipeWait::kWaitForReader);
+    WriteFile(output, bytes, PipeWait::kWaitForReader, claims);
   }
 }
 

@@ -15,7 +15,8 @@
 //
 // WritePicture writes `bytes` to the file named `output` with WriteFile (the name is bytes,
 // used exactly as given; a named pipe is waited on until a process reads it), or to `out`
-// when `output` is "-". Throws the writer's EFCreateError / EWriteError.
+// when `output` is "-". Throws the writer's EFCreateError / EWriteError, and what `claims`
+// throws when it refuses the file (see WriteClaims).
 //
 // ReadFigureTextsFromPng: the texts kept in the PNG file named `file_name`. Throws
 // UsageError naming the file when it cannot be read, is not a PNG file or a damaged one, or
@@ -34,6 +35,7 @@
 
 #include "cli/figure_texts.h"
 #include "figure/figure_params.h"
+#include "saving/file_writer.h"
 
 namespace gratings {
 
@@ -51,7 +53,7 @@ RenderedFigure RenderFigure(const FigureTexts& texts, const TFigureParams& param
                             PictureFormat format, bool keep_partial);
 
 void WritePicture(const std::string& output, std::span<const std::uint8_t> bytes,
-                  std::FILE* out);
+                  std::FILE* out, WriteClaims* claims = nullptr);
 
 FigureTexts ReadFigureTextsFromPng(const std::string& file_name);
 

@@ -23,7 +23,6 @@
 #include "cli/command_line.h"
 #include "cli/error_line.h"
 #include "runtime/errors.h"
-#include "saving/file_writer.h"
 
 namespace gratings {
 
@@ -120,7 +119,7 @@ unsigned DefaultJobs() {
 }
 
 ExitStatus RunSetCommand(const SetRequest& request, const DrawFigureFile& draw, std::FILE* in,
-                  std::FILE* err) {
+                         std::FILE* err) {
   std::optional<FigureSet> set;
   std::optional<NameTemplate> names;
   std::optional<FileId> parameter_file_id;
@@ -194,7 +193,7 @@ ExitStatus RunSetCommand(const SetRequest& request, const DrawFigureFile& draw, 
       try {
         CreateParentFolders(outcome.file);
         SetFiles::Claims claims = files.For(figure.index);
-        WriteFile(outcome.file, drawn.bytes, PipeWait::kWaitForReader, &claims);
+        WritePicture(outcome.file, drawn.bytes, nullptr, &claims);  // never "-" here
         if (manifest) outcome.sha256 = Sha256Hex(drawn.bytes);
       } catch (const SameFileError& e) {
         outcome.write_error = SameFileMessage(*set, *names, outcome.file, e.Holder());

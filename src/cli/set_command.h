@@ -56,7 +56,7 @@ struct FigureFile {
 using DrawFigureFile = std::function<FigureFile(const SetFigure& figure, bool encode_partial)>;
 
 ExitStatus RunSetCommand(const SetRequest& request, const DrawFigureFile& draw, std::FILE* in,
-                  std::FILE* err);
+                         std::FILE* err);
 
 // The number of processors, for the default of --jobs.
 unsigned DefaultJobs();

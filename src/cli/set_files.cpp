@@ -11,14 +11,6 @@ void SetFiles::Reserve(const FileId& id, std::uint64_t holder) {
   holders_.emplace(id, holder);
 }
 
-bool SetFiles::Holds(const FileId& id, std::uint64_t* holder) const {
-  std::lock_guard lock(mutex_);
-  const auto at = holders_.find(id);
-  if (at == holders_.end()) return false;
-  if (holder != nullptr) *holder = at->second;
-  return true;
-}
-
 void SetFiles::Claims::Claim(const FileId& id) {
   std::lock_guard lock(files_.mutex_);
   const auto [at, added] = files_.holders_.emplace(id, index_);

@@ -36,7 +36,7 @@ inline constexpr std::uint64_t kParameterFileHolder = UINT64_MAX;
 // A figure would write a file that the set holds already.
 class SameFileError : public Exception {
  public:
-  SameFileError(std::uint64_t holder)
+  explicit SameFileError(std::uint64_t holder)
       : Exception("the file is written already"), holder_(holder) {}
   std::uint64_t Holder() const { return holder_; }
 
@@ -48,8 +48,6 @@ class SetFiles {
  public:
   // Notes a file that figures must not write (the manifest, the parameter file).
   void Reserve(const FileId& id, std::uint64_t holder);
-  // The holder of `id`, if any.
-  bool Holds(const FileId& id, std::uint64_t* holder = nullptr) const;
 
   class Claims : public WriteClaims {
    public:
@@ -66,7 +64,7 @@ class SetFiles {
   bool RemoveEarlierFile(const std::string& name, bool& kept);
 
  private:
-  mutable std::mutex mutex_;
+  std::mutex mutex_;
   std::map<FileId, std::uint64_t> holders_;
 };
 

@@ -46,13 +46,16 @@ std::mutex g_own_fds_mutex;
 std::set<int> g_own_fds;
 
 // Opens with `open_call` (which gives a descriptor or -1) and notes the descriptor as a save's
-// own. errno is that of the open.
+// own. errno is that of the open. `locked` says whether the open happens under the list's
+// lock; an open that may wait long (for a pipe's reader) does not.
 template <typename OpenCall>
-int OpenOwn(OpenCall open_call) {
-  std::lock_guard lock(g_own_fds_mutex);
+int OpenOwn(OpenCall open_call, bool locked = true) {
+  std::unique_lock lock(g_own_fds_mutex, std::defer_lock);
+  if (locked) lock.lock();
   const int fd = open_call();
   if (fd >= 0) {
     const int error = errno;
+    if (!locked) lock.lock();
     g_own_fds.insert(fd);
     errno = error;
   }
@@ -128,7 +131,7 @@ class FileHold {
   bool Take(const FileId& id) {
     std::unique_lock lock(g_busy_mutex);
     if (g_busy_files.insert(id).second) {
-      held_.push_back(id);
+      held_ = id;
       return true;
     }
     g_busy_freed.wait(lock, [&] { return !g_busy_files.contains(id); });
@@ -136,17 +139,17 @@ class FileHold {
   }
 
   void Release() {
-    if (held_.empty()) return;
+    if (!held_) return;
     {
       std::lock_guard lock(g_busy_mutex);
-      for (const FileId& id : held_) g_busy_files.erase(id);
+      g_busy_files.erase(*held_);
     }
-    held_.clear();
+    held_.reset();
     g_busy_freed.notify_all();
   }
 
  private:
-  std::vector<FileId> held_;
+  std::optional<FileId> held_;
 };
 
 // A claim on a file made for one save (see WriteClaims), withdrawn when the save leaves the
@@ -881,13 +884,15 @@ int OpenExisting(int dir_fd, const std::string& name, int extra_flags, PipeWait 
   int fd = OpenOwn([&] { return openat(dir_fd, name.c_str(), flags | O_NONBLOCK, 0666); });
   if (fd < 0 && errno == ENXIO && pipe == PipeWait::kWaitForReader) {
     // Waiting for a reader happens outside the list's lock: only a named pipe waits here.
-    do {
-      fd = openat(dir_fd, name.c_str(), flags, 0666);
-    } while (fd < 0 && errno == EINTR);
-    if (fd >= 0) {
-      std::lock_guard lock(g_own_fds_mutex);
-      g_own_fds.insert(fd);
-    }
+    fd = OpenOwn(
+        [&] {
+          int opened;
+          do {
+            opened = openat(dir_fd, name.c_str(), flags, 0666);
+          } while (opened < 0 && errno == EINTR);
+          return opened;
+        },
+        /*locked=*/false);
   }
   if (fd >= 0) {
     // Writes wait for a slow reader as usual.

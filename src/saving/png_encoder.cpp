@@ -113,10 +113,6 @@ std::vector<PngText> ReadTexts(spng_ctx* ctx) {
   return out;
 }
 
-}  // namespace
-
-namespace {
-
 // 16 bytes as one value, for the compiler's vector extension (SSE2 on x86-64, NEON on ARM).
 typedef std::uint8_t Bytes16 __attribute__((vector_size(16)));
 Bytes16 Load16(const std::uint8_t* p) {
@@ -156,18 +152,21 @@ void Difference(const std::uint8_t* current, const std::uint8_t* previous, std::
   for (; i < size; ++i) out[i] = static_cast<std::uint8_t>(current[i] - previous[i]);
 }
 
-// A row's samples in PNG order: its grey levels (every third byte), or its red-green-blue
-// bytes.
-void GreySamplesPlain(const std::uint8_t* bgr, std::uint8_t* out) {
-  for (int x = 0; x < Raster::kWidth; ++x) out[x] = bgr[3 * x];
+// A row's samples in PNG order from pixel `x` on: its grey levels (every third byte), or its
+// red-green-blue bytes. The byte-shuffle ways below do the first pixels and leave the rest to
+// these.
+void GreySamplesFrom(int x, const std::uint8_t* bgr, std::uint8_t* out) {
+  for (; x < Raster::kWidth; ++x) out[x] = bgr[3 * x];
 }
-void RgbSamplesPlain(const std::uint8_t* bgr, std::uint8_t* out) {
-  for (int i = 0; i < Raster::kRowBytes; i += 3) {
+void RgbSamplesFrom(int x, const std::uint8_t* bgr, std::uint8_t* out) {
+  for (int i = 3 * x; i < Raster::kRowBytes; i += 3) {
     out[i] = bgr[i + 2];
     out[i + 1] = bgr[i + 1];
     out[i + 2] = bgr[i];
   }
 }
+void GreySamplesPlain(const std::uint8_t* bgr, std::uint8_t* out) { GreySamplesFrom(0, bgr, out); }
+void RgbSamplesPlain(const std::uint8_t* bgr, std::uint8_t* out) { RgbSamplesFrom(0, bgr, out); }
 
 #ifdef GRATINGS_X86_INTRINSICS
 // The same with byte shuffles, 16 pixels (48 bytes) at a time; the plain loops do the rest.
@@ -177,16 +176,17 @@ __attribute__((target("ssse3"))) void GreySamplesSsse3(const std::uint8_t* bgr,
   const __m128i from_b = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, 2, 5, 8, 11, 14, -1, -1, -1, -1, -1);
   const __m128i from_c = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 1, 4, 7, 10, 13);
   int x = 0;
-  for (; x + 16 <= Raster::kWidth; x += 16, bgr += 48, out += 16) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bgr));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bgr + 16));
-    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bgr + 32));
+  for (; x + 16 <= Raster::kWidth; x += 16) {
+    const std::uint8_t* p = bgr + 3 * x;
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32));
     const __m128i grey = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(a, from_a),
                                                    _mm_shuffle_epi8(b, from_b)),
                                       _mm_shuffle_epi8(c, from_c));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), grey);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), grey);
   }
-  for (int k = 0; x < Raster::kWidth; ++x, ++k) out[k] = bgr[3 * k];
+  GreySamplesFrom(x, bgr, out);
 }
 
 __attribute__((target("ssse3"))) void RgbSamplesSsse3(const std::uint8_t* bgr,
@@ -218,11 +218,7 @@ __attribute__((target("ssse3"))) void RgbSamplesSsse3(const std::uint8_t* bgr,
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 32),
                      _mm_or_si128(_mm_shuffle_epi8(c, c_own), _mm_shuffle_epi8(b, c_from_b)));
   }
-  for (; i < Raster::kRowBytes; i += 3) {
-    out[i] = bgr[i + 2];
-    out[i + 1] = bgr[i + 1];
-    out[i + 2] = bgr[i];
-  }
+  RgbSamplesFrom(i / 3, bgr, out);
 }
 
 bool HasSsse3() { return __builtin_cpu_supports("ssse3"); }
@@ -243,10 +239,6 @@ SampleRow RgbSamples() {
 #endif
   return RgbSamplesPlain;
 }
-
-}  // namespace
-
-namespace {
 
 // Fills `bytes` (kept between pictures, so that its memory is not asked for and cleared each
 // time) with the filtered image data; gives whether the picture is grey.
@@ -290,7 +282,6 @@ class Deflater {
         throw PngError("PNG encoding: the compressor cannot start");
       }
       ready_ = true;
-      strategy_ = strategy;
     } else if (deflateReset(&stream_) != Z_OK ||
                (strategy != strategy_ &&
                 deflateParams(&stream_, kPngDeflateLevel, strategy) != Z_OK)) {
@@ -320,16 +311,6 @@ class Deflater {
 };
 
 thread_local Deflater t_deflater;
-
-}  // namespace
-
-FilteredImage FilterForPng(const Raster& raster) {
-  FilteredImage image;
-  image.grey = FilterInto(raster, image.bytes);
-  return image;
-}
-
-namespace {
 
 // Writes a PNG file into a buffer made at its final size: the signature, then chunks, each
 // from parts of data given in turn.
@@ -384,23 +365,16 @@ std::span<const std::uint8_t> AsBytes(std::string_view text) {
 
 }  // namespace
 
+FilteredImage FilterForPng(const Raster& raster) {
+  FilteredImage image;
+  image.grey = FilterInto(raster, image.bytes);
+  return image;
+}
+
 std::vector<std::uint8_t> DeflatePngData(const FilteredImage& image) {
-  const std::span<const std::uint8_t> filtered = image.bytes;
-  const int strategy = image.grey ? Z_RLE : Z_DEFAULT_STRATEGY;
-  z_stream stream{};
-  if (deflateInit2(&stream, kPngDeflateLevel, Z_DEFLATED, 15, 9, strategy) != Z_OK) {
-    throw PngError("PNG encoding: the compressor cannot start");
-  }
-  std::vector<std::uint8_t> packed(deflateBound(&stream, filtered.size()));
-  stream.next_in = const_cast<Bytef*>(filtered.data());
-  stream.avail_in = static_cast<uInt>(filtered.size());
-  stream.next_out = packed.data();
-  stream.avail_out = static_cast<uInt>(packed.size());
-  const int status = deflate(&stream, Z_FINISH);
-  packed.resize(stream.total_out);
-  deflateEnd(&stream);
-  if (status != Z_STREAM_END) throw PngError("PNG encoding: the compressor failed");
-  return packed;
+  Deflater fresh;
+  const std::span<const std::uint8_t> packed = fresh.Deflate(image.bytes, image.grey);
+  return {packed.begin(), packed.end()};
 }
 
 std::vector<std::uint8_t> EncodePng(const Raster& raster, std::span<const PngText> texts) {
