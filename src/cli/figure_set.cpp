@@ -7,14 +7,20 @@ namespace gratings {
 
 TFigureParams SetFigure::Params() const {
   TFigureParams params;
-  for (std::size_t k = 0; k < kSetKeyCount; ++k) params.*kSetKeys[k].member = values[k].value;
+  for (std::size_t k = 0; k < kParameterCount; ++k) params.*kParameters[k].member = values[k].value;
   return params;
 }
 
-FigureSet::FigureSet(std::array<SweepAxis, kSetKeyCount> axes, std::optional<ParameterFile> file)
+FigureTexts SetFigure::Texts() const {
+  FigureTexts texts;
+  for (std::size_t k = 0; k < kParameterCount; ++k) texts[k] = values[k].text;
+  return texts;
+}
+
+FigureSet::FigureSet(std::array<SweepAxis, kParameterCount> axes, std::optional<ParameterFile> file)
     : axes_(std::move(axes)), file_(std::move(file)) {
   std::uint64_t count = file_ ? file_->rows.size() : 1;
-  for (std::size_t k = 0; k < kSetKeyCount; ++k) {
+  for (std::size_t k = 0; k < kParameterCount; ++k) {
     const std::uint64_t n = AxisSize(k);
     if (n != 0 && count > std::numeric_limits<std::uint64_t>::max() / n) {
       throw UsageError("the set has more figures than can be counted");
@@ -38,7 +44,7 @@ std::uint64_t FigureSet::IndexAt(std::size_t row, std::size_t key,
   // Later keys vary faster: a key's stride is the product of the sizes of the keys after it,
   // and a row's the product of them all.
   std::uint64_t stride = 1;
-  for (std::size_t k = kSetKeyCount; k-- > key + 1;) stride *= AxisSize(k);
+  for (std::size_t k = kParameterCount; k-- > key + 1;) stride *= AxisSize(k);
   std::uint64_t row_stride = stride;
   for (std::size_t k = key + 1; k-- > 0;) row_stride *= AxisSize(k);
   return 1 + row * row_stride + position * stride;
@@ -49,7 +55,7 @@ bool FigureSet::Cursor::Next(SetFigure& figure) {
   if (produced_ == set.count_) return false;
   if (produced_ > 0) {
     // Advance the odometer; when every axis wraps round, move on to the next row.
-    std::size_t k = kSetKeyCount;
+    std::size_t k = kParameterCount;
     while (k > 0) {
       --k;
       if (++digit_[k] < set.AxisSize(k)) break;
@@ -63,9 +69,9 @@ bool FigureSet::Cursor::Next(SetFigure& figure) {
   return true;
 }
 
-void FigureSet::Fill(std::size_t row, const std::array<std::uint64_t, kSetKeyCount>& digits,
+void FigureSet::Fill(std::size_t row, const std::array<std::uint64_t, kParameterCount>& digits,
                      SetFigure& figure) const {
-  for (std::size_t k = 0; k < kSetKeyCount; ++k) {
+  for (std::size_t k = 0; k < kParameterCount; ++k) {
     if (FromAxis(k)) figure.values[k] = axes_[k].At(digits[k]);
   }
   if (file_) {
@@ -77,9 +83,9 @@ void FigureSet::Fill(std::size_t row, const std::array<std::uint64_t, kSetKeyCou
 }
 
 SetFigure FigureSet::At(std::uint64_t index) const {
-  std::array<std::uint64_t, kSetKeyCount> digits{};
+  std::array<std::uint64_t, kParameterCount> digits{};
   std::uint64_t rest = index - 1;
-  for (std::size_t k = kSetKeyCount; k-- > 0;) {
+  for (std::size_t k = kParameterCount; k-- > 0;) {
     digits[k] = rest % AxisSize(k);
     rest /= AxisSize(k);
   }

@@ -1,6 +1,6 @@
 // FigureSet: the figures of a stimulus set, walked one at a time without ever holding them all.
 //
-// The set is the Cartesian product of nine axes (one per key of kSetKeys) with --pattern
+// The set is the Cartesian product of nine axes (one per key of kParameters) with --pattern
 // outermost and the last key varying fastest; with a parameter file it is each row of the file
 // (outermost, in file order) combined with that product, where the file's columns replace the
 // axes of their keys. Figures are numbered from 1 in that order.
@@ -16,21 +16,22 @@
 #include <optional>
 
 #include "cli/parameter_file.h"
-#include "cli/set_keys.h"
 #include "cli/sweep_axis.h"
 #include "figure/figure_params.h"
+#include "parameters/figure_texts.h"
 
 namespace gratings {
 
 struct SetFigure {
   std::uint64_t index = 0;                          // 1-based
-  std::array<SweepValue, kSetKeyCount> values;      // in kSetKeys order
+  std::array<SweepValue, kParameterCount> values;  // in kParameters order
   TFigureParams Params() const;
+  FigureTexts Texts() const;
 };
 
 class FigureSet {
  public:
-  FigureSet(std::array<SweepAxis, kSetKeyCount> axes, std::optional<ParameterFile> file);
+  FigureSet(std::array<SweepAxis, kParameterCount> axes, std::optional<ParameterFile> file);
 
   std::uint64_t Count() const { return count_; }
   // Whether figures of the set can differ in the value of `key`.
@@ -58,16 +59,16 @@ class FigureSet {
     const FigureSet* set_;
     std::uint64_t produced_ = 0;
     std::size_t row_ = 0;
-    std::array<std::uint64_t, kSetKeyCount> digit_{};
+    std::array<std::uint64_t, kParameterCount> digit_{};
   };
   Cursor Walk() const { return Cursor(*this); }
 
  private:
   std::uint64_t AxisSize(std::size_t key) const;
-  void Fill(std::size_t row, const std::array<std::uint64_t, kSetKeyCount>& digits,
+  void Fill(std::size_t row, const std::array<std::uint64_t, kParameterCount>& digits,
             SetFigure& figure) const;
 
-  std::array<SweepAxis, kSetKeyCount> axes_;
+  std::array<SweepAxis, kParameterCount> axes_;
   std::optional<ParameterFile> file_;
   std::uint64_t count_ = 1;
 };

@@ -27,7 +27,7 @@ std::string CsvCell(std::string_view text) {
 // Lines are built by appending, cell after cell.
 std::string ManifestHeaderLine() {
   std::string line = "index";
-  for (const SetKey& key : kSetKeys) (line += ',') += key.key;
+  for (const Parameter& key : kParameters) (line += ',') += key.key;
   return line + ",file,status,sha256\n";
 }
 

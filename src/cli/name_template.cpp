@@ -33,7 +33,7 @@ NameTemplate NameTemplate::Parse(std::string_view text) {
         throw UsageError("the output name has a '{' without its '}' (write {{ for a brace)");
       }
       const std::string_view name = text.substr(i + 1, close - i - 1);
-      std::optional<std::size_t> field = SetKeyIndex(name);
+      std::optional<std::size_t> field = ParameterIndex(name);
       if (name == "index") field = kIndexField;
       if (!field) {
         throw UsageError("the output name has an unknown field {" + std::string(name) +
@@ -102,7 +102,7 @@ bool NameTemplate::SplitsIntoFields() const {
   };
   for (std::size_t i = 0; i < parts_.size(); ++i) {
     const std::optional<std::size_t> field = parts_[i].field;
-    if (!field || *field == kIndexField || *field == kPatternKey) continue;
+    if (!field || *field == kIndexField || *field == kPatternParameter) continue;
     if (i + 1 == parts_.size()) return true;  // it ends where the name ends
     if (parts_[i + 1].field || may_go_on(parts_[i + 1].literal.front())) return false;
   }
@@ -121,7 +121,7 @@ std::optional<NameTemplate::Collision> NameTemplate::DecideFromAxes(const Figure
   // that differs from it in that key alone share a name. The fastest such key gives the pair
   // nearest the start.
   if (!has_index) {
-    for (std::size_t key = kSetKeyCount; key-- > 0;) {
+    for (std::size_t key = kParameterCount; key-- > 0;) {
       if (set.FromAxis(key) && set.Axis(key).size() > 1 && !HasField(key)) {
         return CollisionAt(set, 1, set.IndexAt(0, key, 1));
       }
@@ -152,7 +152,7 @@ std::optional<NameTemplate::Collision> NameTemplate::DecideFromAxes(const Figure
       if (!added) return CollisionAt(set, set.IndexAt(at->second, 0, 0), set.IndexAt(r, 0, 0));
     }
   }
-  for (std::size_t key = 0; key < kSetKeyCount; ++key) {
+  for (std::size_t key = 0; key < kParameterCount; ++key) {
     if (!set.FromAxis(key) || set.Axis(key).size() < 2) continue;
     const SweepAxis& axis = set.Axis(key);
     // An axis is checked text by text, in memory bounded as a set's names are.

@@ -2,7 +2,7 @@
 //
 // Fields in braces are replaced by the figure's texts: {index} by its number, zero-padded to
 // the number of digits of the set's count; {pattern}, {inset-low}, {radius}, ... (the keys of
-// kSetKeys) by the figure's text for that key. "{{" and "}}" stand for a brace. Every other
+// kParameters) by the figure's text for that key. "{{" and "}}" stand for a brace. Every other
 // byte is kept as given. Parse throws UsageError for an unknown field or an unmatched brace.
 //
 // Texts put into a name never hold "/" (number texts and pattern words cannot), so a field
@@ -61,10 +61,10 @@ class NameTemplate {
   bool IndexSeparatesNames() const;
 
  private:
-  static constexpr std::size_t kIndexField = kSetKeyCount;
+  static constexpr std::size_t kIndexField = kParameterCount;
   struct Part {
     std::string literal;          // used when field is none
-    std::optional<std::size_t> field;  // a position in kSetKeys, or kIndexField
+    std::optional<std::size_t> field;  // a position in kParameters, or kIndexField
   };
   std::optional<Collision> CheckEachName(const FigureSet& set) const;
   std::optional<Collision> DecideFromAxes(const FigureSet& set, std::uint64_t limit) const;

@@ -82,7 +82,7 @@ class CsvReader {
 
 std::string KeyList() {
   std::string list;
-  for (const SetKey& k : kSetKeys) list += (list.empty() ? "" : ", ") + std::string(k.key);
+  for (const Parameter& k : kParameters) list += (list.empty() ? "" : ", ") + std::string(k.key);
   return list;
 }
 
@@ -101,7 +101,7 @@ ParameterFile ParseParameterFile(std::string_view text, std::string_view source)
     throw UsageError(std::string(source) + ": no header row naming the columns");
   }
   for (const std::string& name : cells) {
-    const std::optional<std::size_t> key = SetKeyIndex(name);
+    const std::optional<std::size_t> key = ParameterIndex(name);
     if (!key) throw reader.Error(line, "unknown column '" + name + "' (" + KeyList() + ")");
     if (file.HasColumn(*key)) throw reader.Error(line, "the column '" + name + "' appears twice");
     file.columns.push_back(*key);
@@ -115,7 +115,7 @@ ParameterFile ParseParameterFile(std::string_view text, std::string_view source)
     ParameterFile::Row row;
     row.line = line;
     for (std::size_t c = 0; c < cells.size(); ++c) {
-      const AxisKind kind = file.columns[c] == kPatternKey ? AxisKind::kPattern : AxisKind::kNumber;
+      const ParameterKind kind = kParameters[file.columns[c]].kind;
       try {
         row.cells.push_back(ConvertElement(kind, cells[c]));
       } catch (const std::exception& e) {

@@ -1,6 +1,6 @@
 // ParameterFile: the figures of a stimulus set listed one per row of a CSV text.
 //
-// The first row names the columns: keys of kSetKeys ("pattern", "radius", "inset-period", ...),
+// The first row names the columns: keys of kParameters ("pattern", "radius", "inset-period", ...),
 // each at most once, in any order. Every further row is one figure and has one cell per column;
 // a cell is one value as typed in a window field (a number text, or a pattern word in the
 // "pattern" column), converted here so that a bad cell is found before anything is drawn.
@@ -19,13 +19,13 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/set_keys.h"
+#include "parameters/parameter_table.h"
 #include "cli/sweep_axis.h"
 
 namespace gratings {
 
 struct ParameterFile {
-  std::vector<std::size_t> columns;  // for each column, its position in kSetKeys
+  std::vector<std::size_t> columns;  // for each column, its position in kParameters
   struct Row {
     std::size_t line = 0;            // 1-based line the row starts on
     std::vector<SweepValue> cells;   // one per column, in column order

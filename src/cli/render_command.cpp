@@ -13,11 +13,11 @@
 
 #include "cli/command_line.h"
 #include "cli/error_line.h"
-#include "cli/figure_texts.h"
-#include "cli/render_figure.h"
 #include "cli/set_command.h"
 #include "cli/set_help.h"
+#include "parameters/figure_texts.h"
 #include "runtime/errors.h"
+#include "saving/figure_file.h"
 
 namespace gratings {
 
@@ -31,10 +31,9 @@ struct OptionRow {
   std::string description;
 };
 
-constexpr std::size_t kPatternOption = 0;
-constexpr std::size_t kFirstNumberOption = 1;
+constexpr std::size_t kFirstParameterOption = 0;
 enum : std::size_t {
-  kOutputOption = kFirstNumberOption + kNumberTextCount,
+  kOutputOption = kFirstParameterOption + kParameterCount,
   kFormatOption,
   kFromOption,
   kKeepPartialOption,
@@ -48,12 +47,11 @@ enum : std::size_t {
 
 std::vector<OptionRow> MakeOptionRows() {
   std::vector<OptionRow> rows;
-  rows.push_back({{"pattern", "", true}, "KIND",
-                  "grating kind: plaid, vertical or horizontal (default: vertical)"});
-  for (const FieldRow* field : NumberFields()) {
-    rows.push_back({{field->key, "", true}, "TEXT",
-                    std::string(field->description) + " (default: " +
-                        std::string(field->default_text) + ")"});
+  for (const Parameter& parameter : kParameters) {
+    const bool pattern = parameter.kind == ParameterKind::kPattern;
+    rows.push_back({{parameter.key, "", true}, pattern ? "KIND" : "TEXT",
+                    std::string(parameter.help) + (pattern ? ": " + PatternNameList() : "") +
+                        " (default: " + std::string(parameter.default_text) + ")"});
   }
   rows.push_back(
       {{"output", "o", true}, "FILE",
@@ -153,7 +151,7 @@ std::string HelpText() {
       "\n";
   // The examples come last, one command a line, so that the manual page made from this text
   // shows them as they are.
-  return help + kSetHelp +
+  return help + SetHelp() +
          "Examples:\n"
          "  gratings-render -o figure.bmp\n"
          "  gratings-render --pattern plaid --radius 150 --inset-period 8 -o plaid.bmp\n"
@@ -193,7 +191,7 @@ ExitStatus RunRenderCommand(std::span<const std::string> arguments, std::FILE* o
         ParseCommandLine(arguments.empty() ? arguments : arguments.subspan(1), defs);
 
     // The last occurrence of an option counts.
-    std::array<std::optional<std::string>, 1 + kNumberTextCount> given_texts;
+    std::array<std::optional<std::string>, kParameterCount> given_texts;
     std::optional<std::string> output, from;
     std::string format = "bmp";
     std::optional<std::string> params, manifest, jobs;
@@ -228,62 +226,22 @@ ExitStatus RunRenderCommand(std::span<const std::string> arguments, std::FILE* o
     }
     if (!output) throw UsageError("no output file given (-o FILE, or -o - for standard output)");
 
-    FigureTexts texts = from ? ReadFigureTextsFromPng(*from) : FigureTexts();
-    if (given_texts[kPatternOption]) texts.pattern = *given_texts[kPatternOption];
-    for (std::size_t i = 0; i < kNumberTextCount; ++i) {
-      if (given_texts[kFirstNumberOption + i]) {
-        texts.numbers[i] = *given_texts[kFirstNumberOption + i];
+    SetRequest request;
+    if (from) request.texts = ReadFigureTextsFromPng(*from);
+    for (std::size_t k = 0; k < kParameterCount; ++k) {
+      if (given_texts[kFirstParameterOption + k]) {
+        request.texts[k] = *given_texts[kFirstParameterOption + k];
+        request.given[k] = true;
       }
     }
-
-    SetRequest set;
-    set.texts[kPatternKey] = texts.pattern;
-    set.given[kPatternKey] = given_texts[kPatternOption].has_value();
-    for (std::size_t i = 0; i < kNumberTextCount; ++i) {
-      set.texts[1 + i] = texts.numbers[i];
-      set.given[1 + i] = given_texts[kFirstNumberOption + i].has_value();
-    }
-    set.params_file = params;
-    set.manifest = manifest;
-    set.jobs = jobs ? ParseJobs(*jobs) : DefaultJobs();
-    if (IsSetRequest(set)) {
-      set.output = *output;
-      set.keep_partial = keep_partial;
-      set.show_progress = !quiet && isatty(fileno(err));
-      const PictureFormat picture = format == "png" ? PictureFormat::kPng : PictureFormat::kBmp;
-      return RunSetCommand(
-          set,
-          [picture](const SetFigure& figure, bool encode_partial) {
-            FigureTexts figure_texts;
-            figure_texts.pattern = figure.values[kPatternKey].text;
-            for (std::size_t i = 0; i < kNumberTextCount; ++i) {
-              figure_texts.numbers[i] = figure.values[1 + i].text;
-            }
-            RenderedFigure rendered =
-                RenderFigure(figure_texts, figure.Params(), picture, encode_partial);
-            return FigureFile{std::move(rendered.file), std::move(rendered.draw_error)};
-          },
-          stdin, err);
-    }
-
-    const TFigureParams figure_params = ConvertFigureTexts(texts);
-
-    const RenderedFigure rendered = RenderFigure(
-        texts, figure_params, format == "png" ? PictureFormat::kPng : PictureFormat::kBmp,
-        keep_partial);
-    if (rendered.draw_error && !keep_partial) {
-      PrintErrorLine(err, *rendered.draw_error);
-      return ExitStatus::kFailure;
-    }
-    std::optional<std::string> write_error;
-    try {
-      WritePicture(*output, rendered.file, out);
-    } catch (const Exception& e) {
-      write_error = e.Message();
-    }
-    if (rendered.draw_error) PrintErrorLine(err, *rendered.draw_error);
-    if (write_error) PrintErrorLine(err, *write_error);
-    return rendered.draw_error || write_error ? ExitStatus::kFailure : ExitStatus::kSuccess;
+    request.params_file = params;
+    request.manifest = manifest;
+    request.jobs = jobs ? ParseJobs(*jobs) : DefaultJobs();
+    request.output = *output;
+    request.format = format == "png" ? PictureFormat::kPng : PictureFormat::kBmp;
+    request.keep_partial = keep_partial;
+    request.show_progress = !quiet && isatty(fileno(err)) && IsSetRequest(request);
+    return RunSetCommand(request, stdin, out, err);
   } catch (const UsageError& e) {
     PrintErrorLine(err, e.Message());
     return ExitStatus::kUsage;

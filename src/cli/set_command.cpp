@@ -15,12 +15,10 @@
 #include "cli/parameter_file.h"
 #include "cli/parent_folders.h"
 #include "cli/progress_line.h"
-#include "cli/render_figure.h"
 #include "cli/set_files.h"
 #include "cli/set_runner.h"
 #include "cli/sha256.h"
 #include "cli/sweep_axis.h"
-#include "cli/command_line.h"
 #include "cli/error_line.h"
 #include "runtime/errors.h"
 
@@ -76,10 +74,10 @@ std::string FigureRange(std::uint64_t first, std::uint64_t last) {
 
 // The set's axes, converted in the order the window reads its fields (pattern first, as the
 // single-figure command checks its word before converting numbers).
-std::array<SweepAxis, kSetKeyCount> ConvertAxes(const SetRequest& request) {
-  std::array<SweepAxis, kSetKeyCount> axes;
-  for (std::size_t k = 0; k < kSetKeyCount; ++k) {
-    const AxisKind kind = k == kPatternKey ? AxisKind::kPattern : AxisKind::kNumber;
+std::array<SweepAxis, kParameterCount> ConvertAxes(const SetRequest& request) {
+  std::array<SweepAxis, kParameterCount> axes;
+  for (std::size_t k = 0; k < kParameterCount; ++k) {
+    const ParameterKind kind = kParameters[k].kind;
     const std::string& text = request.texts[k];
     if (!IsSweepText(text)) {
       axes[k] = SweepAxis::Single(kind, text);
@@ -89,7 +87,7 @@ std::array<SweepAxis, kSetKeyCount> ConvertAxes(const SetRequest& request) {
       axes[k] = SweepAxis::Parse(kind, text);
     } catch (const std::exception& e) {
       // In a list the option's name tells which of the texts the fault is in.
-      throw UsageError("--" + std::string(kSetKeys[k].key) + ": " + MessageOf(e));
+      throw UsageError("--" + std::string(kParameters[k].key) + ": " + MessageOf(e));
     }
   }
   return axes;
@@ -107,7 +105,7 @@ std::string Status(const FigureOutcome& outcome) {
 
 bool IsSetRequest(const SetRequest& request) {
   if (request.params_file || request.manifest) return true;
-  for (const std::string& text : request.texts) {
+  for (const std::string& text : request.texts.text) {
     if (IsSweepText(text)) return true;
   }
   return false;
@@ -118,34 +116,38 @@ unsigned DefaultJobs() {
   return n > 0 ? static_cast<unsigned>(n) : 1;
 }
 
-ExitStatus RunSetCommand(const SetRequest& request, const DrawFigureFile& draw, std::FILE* in,
+ExitStatus RunSetCommand(const SetRequest& request, std::FILE* in, std::FILE* out,
                          std::FILE* err) {
+  const bool one_figure = !IsSetRequest(request);
   std::optional<FigureSet> set;
   std::optional<NameTemplate> names;
   std::optional<FileId> parameter_file_id;
   try {
-    std::array<SweepAxis, kSetKeyCount> axes = ConvertAxes(request);
+    std::array<SweepAxis, kParameterCount> axes = ConvertAxes(request);
     std::optional<ParameterFile> file;
     if (request.params_file) {
       file = LoadParameterFile(*request.params_file, in, parameter_file_id);
       for (const std::size_t key : file->columns) {
         if (request.given[key]) {
-          throw UsageError("--" + std::string(kSetKeys[key].key) +
+          throw UsageError("--" + std::string(kParameters[key].key) +
                            " is given on the command line and as a column of the parameter "
                            "file " + *request.params_file);
         }
       }
     }
     set.emplace(std::move(axes), std::move(file));
-    if (request.output == "-") {
-      throw UsageError("a set of figures cannot go to standard output; give -o a name such as "
-                       "fig-{index}.bmp");
-    }
-    names = NameTemplate::Parse(request.output);
-    if (const auto collision = names->FindCollision(*set)) {
-      throw UsageError("figures " + std::to_string(collision->first) + " and " +
-                       std::to_string(collision->second) + " would both be written to " +
-                       collision->name + "; put {index} or the keys that change in the -o name");
+    if (!one_figure) {
+      if (request.output == "-") {
+        throw UsageError("a set of figures cannot go to standard output; give -o a name such "
+                         "as fig-{index}.bmp");
+      }
+      names = NameTemplate::Parse(request.output);
+      if (const auto collision = names->FindCollision(*set)) {
+        throw UsageError("figures " + std::to_string(collision->first) + " and " +
+                         std::to_string(collision->second) + " would both be written to " +
+                         collision->name +
+                         "; put {index} or the keys that change in the -o name");
+      }
     }
   } catch (const std::exception& e) {
     PrintErrorLine(err, MessageOf(e));
@@ -185,16 +187,20 @@ ExitStatus RunSetCommand(const SetRequest& request, const DrawFigureFile& draw, 
 
   auto render = [&](const SetFigure& figure) {
     FigureOutcome outcome;
-    outcome.file = names->Expand(figure, count);
-    FigureFile drawn = draw(figure, request.keep_partial);
+    outcome.file = one_figure ? request.output : names->Expand(figure, count);
+    RenderedFigure drawn =
+        RenderFigure(figure.Texts(), figure.Params(), request.format, request.keep_partial);
     outcome.draw_error = std::move(drawn.draw_error);
+    // A failed figure of a set leaves no file of an earlier run under its name, which would
+    // look like this run's figure to anyone listing the folder. One figure leaves the folder
+    // as it was.
     bool remove_earlier = outcome.draw_error && !request.keep_partial;
     if (!remove_earlier) {
       try {
-        CreateParentFolders(outcome.file);
+        if (!one_figure) CreateParentFolders(outcome.file);
         SetFiles::Claims claims = files.For(figure.index);
-        WritePicture(outcome.file, drawn.bytes, nullptr, &claims);  // never "-" here
-        if (manifest) outcome.sha256 = Sha256Hex(drawn.bytes);
+        WritePicture(outcome.file, drawn.file, out, &claims);
+        if (manifest) outcome.sha256 = Sha256Hex(drawn.file);
       } catch (const SameFileError& e) {
         outcome.write_error = SameFileMessage(*set, *names, outcome.file, e.Holder());
       } catch (const Exception& e) {
@@ -202,10 +208,8 @@ ExitStatus RunSetCommand(const SetRequest& request, const DrawFigureFile& draw, 
         remove_earlier = true;
       }
     }
-    // A failed figure leaves no file of an earlier run under its name, which would look like
-    // this run's figure to anyone listing the folder.
     bool kept = false;
-    if (remove_earlier && files.RemoveEarlierFile(outcome.file, kept)) {
+    if (!one_figure && remove_earlier && files.RemoveEarlierFile(outcome.file, kept)) {
       outcome.note = "the earlier file " + outcome.file + " was removed";
     } else if (kept) {
       outcome.note = "an earlier file " + outcome.file + " is still there (it may not be removed)";
@@ -213,7 +217,8 @@ ExitStatus RunSetCommand(const SetRequest& request, const DrawFigureFile& draw, 
     return outcome;
   };
   auto finish = [&](const SetFigure& figure, const FigureOutcome& outcome) {
-    const std::string prefix = "figure " + std::to_string(figure.index) + ": ";
+    const std::string prefix =
+        one_figure ? std::string() : "figure " + std::to_string(figure.index) + ": ";
     if (!outcome.Ok()) {
       ++failed;
       progress.Clear();
@@ -242,7 +247,7 @@ ExitStatus RunSetCommand(const SetRequest& request, const DrawFigureFile& draw, 
   };
 
   try {
-    const std::uint64_t finished = RunSet(set->Walk(), request.jobs, render, finish);
+    const std::uint64_t finished = RunSet(set->Walk(), one_figure ? 1 : request.jobs, render, finish);
     if (finished < count) {
       progress.Clear();
       PrintErrorLine(err, FigureRange(finished + 1, count) + " not made: the set stopped");

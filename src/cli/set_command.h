@@ -1,5 +1,6 @@
-// RunSetCommand: gratings-render's run when the command line asks for a stimulus set (a list or
-// a range in an option, a parameter file, or a manifest) rather than one figure.
+// RunSetCommand: gratings-render's run once its command line is read: a stimulus set (a list
+// or a range in an option, a parameter file, or a manifest), or one figure, which is a set of
+// one.
 //
 // Before anything is drawn, every option text and every row of the parameter file is
 // converted, the output template is read and checked for two figures sharing a name, and the
@@ -11,32 +12,38 @@
 // cannot be written is reported the same way; the set goes on. Lines and manifest rows come in
 // figure order.
 //
+// One figure (IsSetRequest false: no list, range, parameter file or manifest) goes the same way,
+// except that the output name is a file name used as given ("-" writes to `out`), no folder is
+// created, an error line has no "figure N: ", and a file already under the name is left as it
+// is when the figure fails.
+//
 // Exit status: kSuccess every figure was written; kFailure some figure failed (or the manifest
-// could not be written); kUsage a usage error.
+// could not be written); kUsage a usage error or a text that does not convert.
 #ifndef GRATINGS_CLI_SET_COMMAND_H_
 #define GRATINGS_CLI_SET_COMMAND_H_
 
 #include <array>
 #include <cstdint>
 #include <cstdio>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/figure_set.h"
-#include "cli/set_keys.h"
+#include "parameters/figure_texts.h"
+#include "saving/figure_file.h"
 #include "runtime/exit_status.h"
 
 namespace gratings {
 
 struct SetRequest {
-  // For each key of kSetKeys, the option's text (the default when not given) and whether it
-  // was given on the command line (a parameter file may not name such a key as a column).
-  std::array<std::string, kSetKeyCount> texts;
-  std::array<bool, kSetKeyCount> given{};
+  // For each parameter, the option's text (the default when not given) and whether it was
+  // given on the command line (a parameter file may not name such a key as a column).
+  FigureTexts texts;
+  std::array<bool, kParameterCount> given{};
   std::optional<std::string> params_file;  // "-": standard input
-  std::string output;                      // the name template
+  std::string output;                      // the name template; one figure: the file name
+  PictureFormat format = PictureFormat::kBmp;
   std::optional<std::string> manifest;
   unsigned jobs = 1;
   bool keep_partial = false;
@@ -47,15 +54,7 @@ struct SetRequest {
 // rather than one figure.
 bool IsSetRequest(const SetRequest& request);
 
-// The picture file of one figure, or the error that stopped its drawing. `bytes` is empty when
-// drawing stopped and `encode_partial` was false.
-struct FigureFile {
-  std::vector<std::uint8_t> bytes;
-  std::optional<std::string> draw_error;
-};
-using DrawFigureFile = std::function<FigureFile(const SetFigure& figure, bool encode_partial)>;
-
-ExitStatus RunSetCommand(const SetRequest& request, const DrawFigureFile& draw, std::FILE* in,
+ExitStatus RunSetCommand(const SetRequest& request, std::FILE* in, std::FILE* out,
                          std::FILE* err);
 
 // The number of processors, for the default of --jobs.

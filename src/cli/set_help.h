@@ -3,14 +3,20 @@
 #ifndef GRATINGS_CLI_SET_HELP_H_
 #define GRATINGS_CLI_SET_HELP_H_
 
+#include <string>
+
+#include "parameters/figure_texts.h"
+
 namespace gratings {
 
-inline constexpr char kSetHelp[] =
+inline constexpr char kSetHelpBeforePatterns[] =
     "Stimulus sets:\n"
     "  --pattern and each number option also take a list a,b,c or a range start:stop:step\n"
     "  (stop is included when the steps land on it; a negative step counts down; a list may\n"
     "  hold ranges). Every element is a number text as above, so $10:$40:$10 works; pattern\n"
-    "  ranges run over plaid, vertical, horizontal. The figures are every combination:\n"
+    "  ranges run over ";
+inline constexpr char kSetHelpAfterPatterns[] =
+    ". The figures are every combination:\n"
     "  --pattern outermost, then the number options in the order above, the last fastest.\n"
     "  --params FILE (- for standard input) draws one figure per row of a CSV file whose\n"
     "  header names options without dashes (pattern,radius,inset-period,...); columns the\n"
@@ -33,6 +39,10 @@ inline constexpr char kSetHelp[] =
     "  Exit status of a set: 0 every figure written, 1 some figure failed, 2 a usage error\n"
     "  or a text that does not convert (nothing drawn).\n"
     "\n";
+
+inline std::string SetHelp() {
+  return kSetHelpBeforePatterns + PatternNameList(", ") + kSetHelpAfterPatterns;
+}
 
 // Example command lines for sets, one a line, listed with the single-figure examples.
 inline constexpr char kSetExamples[] =

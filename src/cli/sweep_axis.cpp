@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "figure/parameter_table.h"
+#include "parameters/figure_texts.h"
 #include "runtime/str_to_int.h"
 
 namespace gratings {
@@ -24,19 +24,12 @@ std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"
 
 }  // namespace
 
-SweepValue ConvertElement(AxisKind kind, std::string_view text) {
-  if (kind == AxisKind::kNumber) return {std::string(text), StrToInt(text)};
-  for (std::size_t i = 0; i < kPatternNames.size(); ++i) {
-    if (text == kPatternNames[i]) return {std::string(text), static_cast<std::int32_t>(i)};
-  }
-  throw UsageError("unknown pattern " + Quoted(text) + " (plaid, vertical or horizontal)");
+SweepValue ConvertElement(ParameterKind kind, std::string_view text) {
+  if (kind == ParameterKind::kNumber) return {std::string(text), StrToInt(text)};
+  return {std::string(text), PatternNumber(text)};
 }
 
-bool IsSweepText(std::string_view text) {
-  return text.find_first_of(",:") != std::string_view::npos;
-}
-
-SweepAxis SweepAxis::Single(AxisKind kind, std::string_view text) {
+SweepAxis SweepAxis::Single(ParameterKind kind, std::string_view text) {
   SweepAxis axis;
   axis.kind_ = kind;
   axis.items_.push_back({std::string(text), ConvertElement(kind, text).value, 0, 1});
@@ -45,7 +38,7 @@ SweepAxis SweepAxis::Single(AxisKind kind, std::string_view text) {
   return axis;
 }
 
-SweepAxis SweepAxis::Parse(AxisKind kind, std::string_view text) {
+SweepAxis SweepAxis::Parse(ParameterKind kind, std::string_view text) {
   SweepAxis axis;
   axis.kind_ = kind;
   for (std::string_view item : Split(text, ',')) {
@@ -84,7 +77,7 @@ SweepValue SweepAxis::At(std::uint64_t i) const {
   const std::uint64_t offset = i - (k == 0 ? 0 : ends_[k - 1]);
   const auto value = static_cast<std::int32_t>(item.start +
                                                static_cast<std::int64_t>(offset) * item.step);
-  if (kind_ == AxisKind::kPattern) {
+  if (kind_ == ParameterKind::kPattern) {
     return {std::string(kPatternNames[static_cast<std::size_t>(value)]), value};
   }
   return {std::to_string(value), value};

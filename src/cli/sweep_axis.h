@@ -26,7 +26,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/command_line.h"  // UsageError
+#include "parameters/figure_texts.h"  // IsSweepText
 #include "runtime/errors.h"
 
 namespace gratings {
@@ -38,19 +38,14 @@ struct SweepValue {
 };
 
 // Converts one element: a number text by the field rules, or a pattern word.
-enum class AxisKind { kNumber, kPattern };
-SweepValue ConvertElement(AxisKind kind, std::string_view text);
-
-// True when `text` uses the list or range syntax (it holds "," or ":"); such a text never
-// converts as a single value.
-bool IsSweepText(std::string_view text);
+SweepValue ConvertElement(ParameterKind kind, std::string_view text);
 
 class SweepAxis {
  public:
   // One value, converted (used for single texts and for defaults).
-  static SweepAxis Single(AxisKind kind, std::string_view text);
+  static SweepAxis Single(ParameterKind kind, std::string_view text);
   // A text in the list-and-range syntax; a text without "," or ":" is one value.
-  static SweepAxis Parse(AxisKind kind, std::string_view text);
+  static SweepAxis Parse(ParameterKind kind, std::string_view text);
 
   std::uint64_t size() const { return size_; }
   SweepValue At(std::uint64_t i) const;  // i < size()
@@ -62,7 +57,7 @@ class SweepAxis {
     std::int64_t step = 0;     // 0: a listed value
     std::uint64_t count = 1;
   };
-  AxisKind kind_ = AxisKind::kNumber;
+  ParameterKind kind_ = ParameterKind::kNumber;
   std::vector<Item> items_;
   std::vector<std::uint64_t> ends_;  // ends_[k]: number of values in items 0..k
   std::uint64_t size_ = 0;

@@ -16,7 +16,8 @@
 
 #include <limits>
 
-#include "figure/parameter_table.h"
+#include "parameters/figure_texts.h"
+#include "window/field_table.h"
 #include "runtime/str_to_int.h"
 #include "window/application_title.h"
 #include "window/close_button.h"
@@ -30,8 +31,6 @@
 namespace gratings {
 
 namespace {
-
-std::int32_t FieldValue(const QLineEdit* field) { return StrToInt(field->text().toStdString()); }
 
 template <typename Widget>
 Widget* Place(Widget* widget, const char* name, int left, int top, int width, int height,
@@ -117,10 +116,10 @@ void TForm1::BuildControls(QWidget* client) {
                  LabelWidth(caption), 20, impact);
   };
   // A text field starts with its default text and takes its place in the reading order
-  // (both from kFieldTable).
+  // (both from kWindowFields).
   const auto edit = [&](const char* name, int left, int top) {
-    const std::size_t row = FieldRowIndex(name);
-    const std::string_view text = kFieldTable.at(row).default_text;
+    const std::size_t row = WindowFieldIndex(name);
+    const std::string_view text = kWindowFields.at(row).initial_text;
     auto* field = new QLineEdit(QString::fromUtf8(text.data(), qsizetype(text.size())), client);
     field->setMaxLength(std::numeric_limits<int>::max());  // no limit of its own
     fields_in_reading_order_.at(row) = field;
@@ -129,12 +128,14 @@ void TForm1::BuildControls(QWidget* client) {
 
   // In reading order: the left column, the picture area, the right-hand panel top to bottom.
   Button2 = button("Button2", "manual save", 9, 84, 96, 33);
-  RadioGroup1 = Place(new TRadioGroup(QStringLiteral("pattern"),
-                                      {QStringLiteral("plaid"), QStringLiteral("vertical"),
-                                       QStringLiteral("horizontal")},
-                                      client),
+  // The pattern items and the one chosen at start come from the parameter table.
+  QStringList pattern_items;
+  for (const std::string_view name : kPatternNames) {
+    pattern_items.append(QString::fromUtf8(name.data(), qsizetype(name.size())));
+  }
+  RadioGroup1 = Place(new TRadioGroup(QStringLiteral("pattern"), pattern_items, client),
                       "RadioGroup1", 16, 288, 81, 105, window_font);
-  RadioGroup1->SetItemIndex(kPatternVertical);
+  RadioGroup1->SetItemIndex(PatternNumber(kParameters[kPatternParameter].default_text));
   BitBtn1 = Place(new TCloseButton(client), "BitBtn1", 20, 444, 73, 45, window_font);
   Image1 = Place(new TImage(client), "Image1", 108, 0, 500, 500, window_font);
   Label5 = label("Label5", "lightghtness", 660, 4);
@@ -238,11 +239,15 @@ const Raster& TForm1::CurrentPicture() {
 
 TFigureParams TForm1::ReadFigureParams() const {
   TFigureParams params;
-  for (std::size_t row = 0; row < kFieldTable.size(); ++row) {
-    const std::int32_t value = FieldValue(fields_in_reading_order_[row]);
+  for (std::size_t row = 0; row < kWindowFields.size(); ++row) {
+    const std::string text = fields_in_reading_order_[row]->text().toStdString();
     // Four fields feed nothing: they are converted all the same, so that a bad text in them
     // stops the redraw, and their value is dropped.
-    if (kFieldTable[row].feeds != nullptr) params.*kFieldTable[row].feeds = value;
+    if (const Parameter* parameter = kWindowFields[row].parameter) {
+      ConvertParameter(*parameter, text, params);
+    } else {
+      static_cast<void>(StrToInt(text));
+    }
   }
   params.Pattern = RadioGroup1->ItemIndex();
   return params;

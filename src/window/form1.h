@@ -38,7 +38,7 @@
 #include "figure/canvas.h"
 #include "figure/draw_figure.h"
 #include "figure/figure_params.h"
-#include "figure/parameter_table.h"
+#include "window/field_table.h"
 #include "figure/raster.h"
 #include "saving/save_commands.h"
 #include "window/error_box.h"
@@ -76,7 +76,7 @@ class TForm1 : public QMainWindow {
 
   // The components. The save dialog is a member of its own; the save commands below use it.
   // Each text field's comment says which TFigureParams member its number feeds
-  // (figure/parameter_table.h holds the same facts, with the reading order and the initial
+  // (field_table.h holds the same facts, with the reading order and the initial
   // texts). Four fields, Edit1 to Edit4, feed nothing, on purpose: they belong to the layout,
   // and a redraw converts their texts like the others, so that a field that does not hold a
   // whole number stops the redraw wherever it stands; their values are then dropped.
@@ -125,7 +125,7 @@ class TForm1 : public QMainWindow {
   void Button2Click(QObject* Sender);
 
   // The figure's parameters from the fields and the pattern group: all twelve fields are
-  // converted in the fixed reading order of kFieldTable; throws the EConvertError of the first
+  // converted in the fixed reading order of kWindowFields; throws the EConvertError of the first
   // field whose text is not a whole number.
   TFigureParams ReadFigureParams() const;
 
@@ -156,8 +156,8 @@ class TForm1 : public QMainWindow {
   ErrorBoxFn show_error_;
   FigurePainter paint_;
   QScrollArea* scroll_area_ = nullptr;
-  // The twelve text fields in the order of kFieldTable, the order a redraw reads them.
-  std::array<QLineEdit*, kFieldTable.size()> fields_in_reading_order_{};
+  // The twelve text fields in the order of kWindowFields, the order a redraw reads them.
+  std::array<QLineEdit*, kWindowFields.size()> fields_in_reading_order_{};
   DialogKeys* dialog_keys_ = nullptr;
   SaveCommands save_commands_{SaveDialog1};  // after SaveDialog1, which it refers to
   bool activated_ = false;

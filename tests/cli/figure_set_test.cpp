@@ -10,16 +10,16 @@
 namespace gratings {
 namespace {
 
-std::array<SweepAxis, kSetKeyCount> DefaultAxes() {
-  std::array<SweepAxis, kSetKeyCount> axes;
-  for (std::size_t k = 0; k < kSetKeyCount; ++k) {
-    axes[k] = SweepAxis::Single(k == kPatternKey ? AxisKind::kPattern : AxisKind::kNumber,
-                                kSetKeys[k].default_text);
+std::array<SweepAxis, kParameterCount> DefaultAxes() {
+  std::array<SweepAxis, kParameterCount> axes;
+  for (std::size_t k = 0; k < kParameterCount; ++k) {
+    axes[k] = SweepAxis::Single(kParameters[k].kind,
+                                kParameters[k].default_text);
   }
   return axes;
 }
 
-std::size_t Key(const char* name) { return *SetKeyIndex(name); }
+std::size_t Key(const char* name) { return *ParameterIndex(name); }
 
 // Each figure as "index:text|text|..." for the keys that matter here.
 std::vector<std::string> Walk(const FigureSet& set, const std::vector<const char*>& keys) {
@@ -35,7 +35,7 @@ std::vector<std::string> Walk(const FigureSet& set, const std::vector<const char
 
 TEST(FigureSetTest, KeysAreThePatternThenTheWindowsReadingOrder) {
   std::vector<std::string_view> keys;
-  for (const SetKey& k : kSetKeys) keys.push_back(k.key);
+  for (const Parameter& k : kParameters) keys.push_back(k.key);
   EXPECT_EQ(keys, (std::vector<std::string_view>{"pattern", "inset-low", "inset-high",
                                                  "surround-low", "surround-high", "inset-period",
                                                  "surround-period", "radius", "background"}));
@@ -43,9 +43,9 @@ TEST(FigureSetTest, KeysAreThePatternThenTheWindowsReadingOrder) {
 
 TEST(FigureSetTest, PatternIsOutermostAndTheLastKeyVariesFastest) {
   auto axes = DefaultAxes();
-  axes[Key("pattern")] = SweepAxis::Parse(AxisKind::kPattern, "plaid,horizontal");
-  axes[Key("inset-low")] = SweepAxis::Parse(AxisKind::kNumber, "1,2");
-  axes[Key("background")] = SweepAxis::Parse(AxisKind::kNumber, "$a:30:10");
+  axes[Key("pattern")] = SweepAxis::Parse(ParameterKind::kPattern, "plaid,horizontal");
+  axes[Key("inset-low")] = SweepAxis::Parse(ParameterKind::kNumber, "1,2");
+  axes[Key("background")] = SweepAxis::Parse(ParameterKind::kNumber, "$a:30:10");
   const FigureSet set(std::move(axes), std::nullopt);
   EXPECT_EQ(set.Count(), 12u);
   EXPECT_EQ(Walk(set, {"pattern", "inset-low", "background", "radius"}),
@@ -61,8 +61,8 @@ TEST(FigureSetTest, PatternIsOutermostAndTheLastKeyVariesFastest) {
 TEST(FigureSetTest, ParamsCarryEveryValueToItsMember) {
   auto axes = DefaultAxes();
   const char* texts[] = {"horizontal", "1", "2", "3", "4", "5", "6", "7", "8"};
-  for (std::size_t k = 0; k < kSetKeyCount; ++k) {
-    axes[k] = SweepAxis::Single(k == 0 ? AxisKind::kPattern : AxisKind::kNumber, texts[k]);
+  for (std::size_t k = 0; k < kParameterCount; ++k) {
+    axes[k] = SweepAxis::Single(k == 0 ? ParameterKind::kPattern : ParameterKind::kNumber, texts[k]);
   }
   const FigureSet set(std::move(axes), std::nullopt);
   SetFigure f;
@@ -84,8 +84,8 @@ TEST(FigureSetTest, ParamsCarryEveryValueToItsMember) {
 
 TEST(FigureSetTest, FileRowsAreOutermostAndReplaceTheirColumnsAxes) {
   auto axes = DefaultAxes();
-  axes[Key("inset-period")] = SweepAxis::Parse(AxisKind::kNumber, "3,4");
-  axes[Key("surround-low")] = SweepAxis::Single(AxisKind::kNumber, "$10");
+  axes[Key("inset-period")] = SweepAxis::Parse(ParameterKind::kNumber, "3,4");
+  axes[Key("surround-low")] = SweepAxis::Single(ParameterKind::kNumber, "$10");
   ParameterFile file = ParseParameterFile("radius,pattern\n50,plaid\n$40,horizontal\n", "p.csv");
   const FigureSet set(std::move(axes), std::move(file));
   EXPECT_EQ(set.Count(), 4u);
@@ -100,9 +100,9 @@ TEST(FigureSetTest, FileRowsAreOutermostAndReplaceTheirColumnsAxes) {
 // from a row's first one in one key alone.
 TEST(FigureSetTest, AtAndIndexAtAgreeWithTheWalk) {
   auto axes = DefaultAxes();
-  axes[Key("inset-period")] = SweepAxis::Parse(AxisKind::kNumber, "3,4,5");
-  axes[Key("pattern")] = SweepAxis::Parse(AxisKind::kPattern, "plaid,vertical");
-  axes[Key("background")] = SweepAxis::Parse(AxisKind::kNumber, "1:4:1");
+  axes[Key("inset-period")] = SweepAxis::Parse(ParameterKind::kNumber, "3,4,5");
+  axes[Key("pattern")] = SweepAxis::Parse(ParameterKind::kPattern, "plaid,vertical");
+  axes[Key("background")] = SweepAxis::Parse(ParameterKind::kNumber, "1:4:1");
   ParameterFile file = ParseParameterFile("radius\n50\n60\n70\n", "p.csv");
   const FigureSet set(std::move(axes), std::move(file));
   ASSERT_EQ(set.Count(), 72u);
@@ -121,12 +121,12 @@ TEST(FigureSetTest, AtAndIndexAtAgreeWithTheWalk) {
 TEST(FigureSetTest, ASetTooLargeToCountIsAUsageError) {
   auto axes = DefaultAxes();
   for (std::size_t k = 1; k < 4; ++k) {
-    axes[k] = SweepAxis::Parse(AxisKind::kNumber, "-2147483648:2147483647:1");
+    axes[k] = SweepAxis::Parse(ParameterKind::kNumber, "-2147483648:2147483647:1");
   }
   EXPECT_THROW(FigureSet(axes, std::nullopt), UsageError);
-  axes[3] = SweepAxis::Single(AxisKind::kNumber, "0");
+  axes[3] = SweepAxis::Single(ParameterKind::kNumber, "0");
   EXPECT_THROW(FigureSet(axes, std::nullopt), UsageError);  // 2^64 figures
-  axes[2] = SweepAxis::Parse(AxisKind::kNumber, "0:2147483647:1");
+  axes[2] = SweepAxis::Parse(ParameterKind::kNumber, "0:2147483647:1");
   EXPECT_EQ(FigureSet(axes, std::nullopt).Count(), std::uint64_t{1} << 63);
 }
 

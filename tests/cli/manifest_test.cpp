@@ -24,8 +24,8 @@ namespace {
 SetFigure Figure(std::uint64_t index) {
   SetFigure f;
   f.index = index;
-  for (std::size_t k = 0; k < kSetKeyCount; ++k) {
-    f.values[k] = {std::string(kSetKeys[k].default_text), 0};
+  for (std::size_t k = 0; k < kParameterCount; ++k) {
+    f.values[k] = {std::string(kParameters[k].default_text), 0};
   }
   return f;
 }
@@ -35,8 +35,8 @@ TEST(ManifestTest, RowsHoldTheTextsAsGivenQuotedWhereCsvNeedsIt) {
             "index,pattern,inset-low,inset-high,surround-low,surround-high,inset-period,"
             "surround-period,radius,background,file,status,sha256\n");
   SetFigure f = Figure(7);
-  f.values[*SetKeyIndex("radius")].text = " $40";
-  f.values[*SetKeyIndex("background")].text = "0x1f";
+  f.values[*ParameterIndex("radius")].text = " $40";
+  f.values[*ParameterIndex("background")].text = "0x1f";
   EXPECT_EQ(ManifestLine({&f, "out/a,b \"c\".bmp", "ok", "ab12"}),
             "7,vertical,0,255,0,255,4,32,\" $40\",0x1f,\"out/a,b \"\"c\"\".bmp\",ok,ab12\n");
   EXPECT_EQ(ManifestLine({&f, "line\nbreak.png", "error text", ""}),

@@ -11,17 +11,17 @@
 namespace gratings {
 namespace {
 
-std::size_t Key(const char* name) { return *SetKeyIndex(name); }
+std::size_t Key(const char* name) { return *ParameterIndex(name); }
 
 FigureSet MakeSet(const std::vector<std::pair<const char*, const char*>>& axis_texts) {
-  std::array<SweepAxis, kSetKeyCount> axes;
-  for (std::size_t k = 0; k < kSetKeyCount; ++k) {
-    axes[k] = SweepAxis::Single(k == kPatternKey ? AxisKind::kPattern : AxisKind::kNumber,
-                                kSetKeys[k].default_text);
+  std::array<SweepAxis, kParameterCount> axes;
+  for (std::size_t k = 0; k < kParameterCount; ++k) {
+    axes[k] = SweepAxis::Single(kParameters[k].kind,
+                                kParameters[k].default_text);
   }
   for (const auto& [key, axis_text] : axis_texts) {
     axes[Key(key)] = SweepAxis::Parse(
-        Key(key) == kPatternKey ? AxisKind::kPattern : AxisKind::kNumber, axis_text);
+        kParameters[Key(key)].kind, axis_text);
   }
   return FigureSet(std::move(axes), std::nullopt);
 }
@@ -132,12 +132,12 @@ TEST(NameTemplateTest, CollisionsAreFoundBeforeDrawing) {
 // meet; rows that differ there do not, however many figures the axes add.
 TEST(NameTemplateTest, ParameterFileRowsAreDecidedRowByRow) {
   auto set_with = [](const char* csv) {
-    std::array<SweepAxis, kSetKeyCount> axes;
-    for (std::size_t k = 0; k < kSetKeyCount; ++k) {
-      axes[k] = SweepAxis::Single(k == kPatternKey ? AxisKind::kPattern : AxisKind::kNumber,
-                                  kSetKeys[k].default_text);
+    std::array<SweepAxis, kParameterCount> axes;
+    for (std::size_t k = 0; k < kParameterCount; ++k) {
+      axes[k] = SweepAxis::Single(kParameters[k].kind,
+                                  kParameters[k].default_text);
     }
-    axes[Key("background")] = SweepAxis::Parse(AxisKind::kNumber, "1:100:1");
+    axes[Key("background")] = SweepAxis::Parse(ParameterKind::kNumber, "1:100:1");
     return FigureSet(std::move(axes), ParseParameterFile(csv, "p.csv"));
   };
   const NameTemplate names = NameTemplate::Parse("r{radius}/b{background}.bmp");

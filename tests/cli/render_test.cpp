@@ -18,7 +18,8 @@
 #include <vector>
 
 #include "cli/error_line.h"
-#include "cli/figure_texts.h"
+#include "parameters/figure_texts.h"
+#include "parameters/parameter_text.h"
 #include "figure/figure_params.h"
 #include "figure/raster.h"
 #include "runtime/error_box_text.h"
@@ -361,7 +362,7 @@ TEST_F(RenderTest, FromAFileWithoutTexts) {
   write("bad.png", EncodePng(*white, std::vector<gratings::PngText>{
                                          {"gratings-parameters", "radius=5\n"}}));
   FigureTexts ranged;
-  ranged.numbers[6] = "1:4294967295:1";
+  ranged[*ParameterIndex("radius")] = "1:4294967295:1";
   write("range.png", EncodePng(*white, std::vector<gratings::PngText>{
                                            {"gratings-parameters", FormatParameterText(ranged)}}));
   ASSERT_TRUE(WriteWholeFile(Path("picture.bmp"), ExpectedBmpFile(*white)));
@@ -390,7 +391,7 @@ TEST_F(RenderTest, FromAFileWithoutTexts) {
 // Texts taken from a file are converted like texts given on the command line.
 TEST_F(RenderTest, FromAFileWithATextThatDoesNotConvert) {
   FigureTexts texts;
-  texts.numbers[6] = "12 ";
+  texts[*ParameterIndex("radius")] = "12 ";
   const auto white = std::make_unique<Raster>();
   const std::vector<std::uint8_t> png = EncodePng(
       *white, std::vector<gratings::PngText>{{"gratings-parameters", FormatParameterText(texts)}});

@@ -19,12 +19,12 @@ namespace gratings {
 namespace {
 
 FigureSet RadiusSet(const char* axis_text) {
-  std::array<SweepAxis, kSetKeyCount> axes;
-  for (std::size_t k = 0; k < kSetKeyCount; ++k) {
-    axes[k] = SweepAxis::Single(k == kPatternKey ? AxisKind::kPattern : AxisKind::kNumber,
-                                kSetKeys[k].default_text);
+  std::array<SweepAxis, kParameterCount> axes;
+  for (std::size_t k = 0; k < kParameterCount; ++k) {
+    axes[k] = SweepAxis::Single(kParameters[k].kind,
+                                kParameters[k].default_text);
   }
-  axes[*SetKeyIndex("radius")] = SweepAxis::Parse(AxisKind::kNumber, axis_text);
+  axes[*ParameterIndex("radius")] = SweepAxis::Parse(ParameterKind::kNumber, axis_text);
   return FigureSet(std::move(axes), std::nullopt);
 }
 
@@ -48,7 +48,7 @@ TEST(SetRunnerTest, OutcomesComeInFigureOrderWhileAnEarlyFigureIsSlow) {
           ++later_done;
           changed.notify_all();
         }
-        return FigureOutcome{"r" + f.values[*SetKeyIndex("radius")].text, {}, {}, "x", {}};
+        return FigureOutcome{"r" + f.values[*ParameterIndex("radius")].text, {}, {}, "x", {}};
       },
       [&](const SetFigure& f, const FigureOutcome& o) {
         order.push_back(f.index);

@@ -18,12 +18,12 @@ std::vector<SweepValue> Values(const SweepAxis& axis) {
 
 struct Case {
   const char* axis_text;
-  AxisKind kind;
+  ParameterKind kind;
   std::vector<SweepValue> expected;
 };
 
 TEST(SweepAxisTest, TextsGiveTheirValuesInOrder) {
-  const AxisKind N = AxisKind::kNumber, P = AxisKind::kPattern;
+  const ParameterKind N = ParameterKind::kNumber, P = ParameterKind::kPattern;
   const Case cases[] = {
       {"100", N, {{"100", 100}}},
       {" +07", N, {{" +07", 7}}},
@@ -57,7 +57,7 @@ TEST(SweepAxisTest, TextsGiveTheirValuesInOrder) {
 }
 
 TEST(SweepAxisTest, AHugeRangeIsNotBuilt) {
-  const SweepAxis axis = SweepAxis::Parse(AxisKind::kNumber, "-2147483648:2147483647:1");
+  const SweepAxis axis = SweepAxis::Parse(ParameterKind::kNumber, "-2147483648:2147483647:1");
   EXPECT_EQ(axis.size(), 4294967296u);
   EXPECT_EQ(axis.At(4294967295u), (SweepValue{"2147483647", 2147483647}));
   EXPECT_EQ(axis.At(2147483648u), (SweepValue{"0", 0}));
@@ -66,10 +66,10 @@ TEST(SweepAxisTest, AHugeRangeIsNotBuilt) {
 TEST(SweepAxisTest, ElementsThatDoNotConvertAreConversionErrors) {
   for (const char* axis_text : {"1,,3", "1,2,", "10:x:1", "1:5:$", "4, 5 ", "1.5", "plaid:3:1"}) {
     SCOPED_TRACE(axis_text);
-    EXPECT_THROW(SweepAxis::Parse(AxisKind::kNumber, axis_text), EConvertError);
+    EXPECT_THROW(SweepAxis::Parse(ParameterKind::kNumber, axis_text), EConvertError);
   }
   try {
-    SweepAxis::Parse(AxisKind::kNumber, "10,2O,30");
+    SweepAxis::Parse(ParameterKind::kNumber, "10,2O,30");
     FAIL() << "no error";
   } catch (const EConvertError& e) {
     EXPECT_EQ(e.Message(), EConvertError("2O").Message());
@@ -78,18 +78,18 @@ TEST(SweepAxisTest, ElementsThatDoNotConvertAreConversionErrors) {
 
 TEST(SweepAxisTest, MalformedRangesAreUsageErrors) {
   const struct {
-    AxisKind kind;
+    ParameterKind kind;
     const char* axis_text;
     const char* message;
   } cases[] = {
-      {AxisKind::kNumber, "1:10:0", "the range '1:10:0' has a step of 0"},
-      {AxisKind::kNumber, "10:1:1", "the range '10:1:1' never reaches its end"},
-      {AxisKind::kNumber, "1:10:-1", "the range '1:10:-1' never reaches its end"},
-      {AxisKind::kNumber, "1:10", "the range '1:10' is not of the form start:stop:step"},
-      {AxisKind::kNumber, "1:2:3:4", "the range '1:2:3:4' is not of the form start:stop:step"},
-      {AxisKind::kPattern, "plaid:horizontal:-1", "the range 'plaid:horizontal:-1' never reaches its end"},
-      {AxisKind::kPattern, "round", "unknown pattern 'round' (plaid, vertical or horizontal)"},
-      {AxisKind::kPattern, "plaid,Vertical", "unknown pattern 'Vertical' (plaid, vertical or horizontal)"},
+      {ParameterKind::kNumber, "1:10:0", "the range '1:10:0' has a step of 0"},
+      {ParameterKind::kNumber, "10:1:1", "the range '10:1:1' never reaches its end"},
+      {ParameterKind::kNumber, "1:10:-1", "the range '1:10:-1' never reaches its end"},
+      {ParameterKind::kNumber, "1:10", "the range '1:10' is not of the form start:stop:step"},
+      {ParameterKind::kNumber, "1:2:3:4", "the range '1:2:3:4' is not of the form start:stop:step"},
+      {ParameterKind::kPattern, "plaid:horizontal:-1", "the range 'plaid:horizontal:-1' never reaches its end"},
+      {ParameterKind::kPattern, "round", "unknown pattern 'round' (plaid, vertical or horizontal)"},
+      {ParameterKind::kPattern, "plaid,Vertical", "unknown pattern 'Vertical' (plaid, vertical or horizontal)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.axis_text);
@@ -103,9 +103,9 @@ TEST(SweepAxisTest, MalformedRangesAreUsageErrors) {
 }
 
 TEST(SweepAxisTest, SingleTakesTheWholeTextAsOneValue) {
-  EXPECT_EQ(Values(SweepAxis::Single(AxisKind::kNumber, "  $1F")),
+  EXPECT_EQ(Values(SweepAxis::Single(ParameterKind::kNumber, "  $1F")),
             (std::vector<SweepValue>{{"  $1F", 31}}));
-  EXPECT_THROW(SweepAxis::Single(AxisKind::kNumber, "1,2"), EConvertError);
+  EXPECT_THROW(SweepAxis::Single(ParameterKind::kNumber, "1,2"), EConvertError);
   EXPECT_TRUE(IsSweepText("1,2"));
   EXPECT_TRUE(IsSweepText("1:2:1"));
   EXPECT_FALSE(IsSweepText(" $10"));

@@ -1,7 +1,7 @@
-// RenderFigure: one figure from its texts to the bytes of its picture file; WritePicture:
-// those bytes to a file or to standard output. Together they are everything the renderer
-// does for one figure once its command line has been read, so a command that makes many
-// figures calls them once per figure. Both are safe to call from several threads at once.
+// A figure's picture file: RenderFigure makes its bytes from the figure's texts, WritePicture
+// writes them to a file or to standard output, ReadFigureTextsFromPng gets the texts back
+// from a PNG file. They are everything the renderer and the Python module do for one figure
+// once its texts are known. All are safe to call from several threads at once.
 //
 // RenderFigure draws the figure the way the window does after one redraw (a new white
 // picture, DrawFigure once with `params`, which must be ConvertFigureTexts(texts)) and
@@ -22,8 +22,8 @@
 // UsageError naming the file when it cannot be read, is not a PNG file or a damaged one, or
 // holds no valid parameter chunk (one with a list or a range in it is not valid: lists and
 // ranges come from the command line).
-#ifndef GRATINGS_CLI_RENDER_FIGURE_H_
-#define GRATINGS_CLI_RENDER_FIGURE_H_
+#ifndef GRATINGS_SAVING_FIGURE_FILE_H_
+#define GRATINGS_SAVING_FIGURE_FILE_H_
 
 #include <cstdint>
 #include <cstdio>
@@ -33,7 +33,8 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/figure_texts.h"
+#include "parameters/figure_texts.h"
+#include "parameters/parameter_text.h"
 #include "figure/figure_params.h"
 #include "saving/file_writer.h"
 
@@ -46,7 +47,7 @@ struct RenderedFigure {
   std::vector<std::uint8_t> file;         // the picture file; empty when nothing is to be written
 };
 
-// "gratings-render" and the program's version, as --version prints it.
+// "gratings-render" and the program's version, as --version prints it and PNG files keep it.
 std::string_view RendererNameAndVersion();
 
 RenderedFigure RenderFigure(const FigureTexts& texts, const TFigureParams& params,
@@ -59,4 +60,4 @@ FigureTexts ReadFigureTextsFromPng(const std::string& file_name);
 
 }  // namespace gratings
 
-#endif  // GRATINGS_CLI_RENDER_FIGURE_H_
+#endif  // GRATINGS_SAVING_FIGURE_FILE_H_

@@ -1,11 +1,9 @@
-#include "cli/render_figure.h"
+#include "saving/figure_file.h"
 
 #include <cerrno>
 #include <cstring>
 #include <memory>
 
-#include "cli/command_line.h"
-#include "cli/sweep_axis.h"
 #include "figure/canvas.h"
 #include "figure/draw_figure.h"
 #include "figure/raster.h"
@@ -84,8 +82,7 @@ FigureTexts ReadFigureTextsFromPng(const std::string& file_name) {
     }
     // The renderer stores one figure's texts, single values only: a list or a range in a
     // file would turn --from into a set of any size that the file's author chose.
-    for (std::size_t i = 0; i <= kNumberTextCount; ++i) {
-      const std::string& text = i == 0 ? texts.pattern : texts.numbers[i - 1];
+    for (const std::string& text : texts.text) {
       if (!IsSweepText(text)) continue;
       throw UsageError("'" + file_name + "': " + kParametersKeyword + " holds a list or a " +
                        "range ('" + text + "'); a stored parameter is one value");

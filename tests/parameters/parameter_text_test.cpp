@@ -1,17 +1,15 @@
-#include "cli/figure_texts.h"
+#include "parameters/parameter_text.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "cli/command_line.h"
 #include "runtime/errors.h"
 
 namespace gratings {
 namespace {
 
-TEST(FigureTextsTest, DefaultsAreTheWindowsFirstFigure) {
-  EXPECT_EQ(ConvertFigureTexts(FigureTexts()), TFigureParams{});
+TEST(ParameterTextTest, DefaultsInTableOrder) {
   EXPECT_EQ(FormatParameterText(FigureTexts()),
             "pattern=vertical\n"
             "inset-low=0\n"
@@ -24,44 +22,14 @@ TEST(FigureTextsTest, DefaultsAreTheWindowsFirstFigure) {
             "background=255\n");
 }
 
-TEST(FigureTextsTest, ConvertsInReadingOrder) {
-  FigureTexts texts;
-  texts.pattern = "plaid";
-  texts.numbers = {"1", "$2", "x3", "0x4", " 5", "+6", "-7", "8"};
-  TFigureParams expected;
-  expected.Pattern = kPatternPlaid;
-  expected.InsetLow = 1;
-  expected.InsetHigh = 2;
-  expected.SurroundLow = 3;
-  expected.SurroundHigh = 4;
-  expected.InsetPeriod = 5;
-  expected.SurroundPeriod = 6;
-  expected.Radius = -7;
-  expected.Background = 8;
-  EXPECT_EQ(ConvertFigureTexts(texts), expected);
-
-  // The first bad text in reading order is reported: radius comes after inset-period.
-  texts.numbers[6] = "r";
-  texts.numbers[4] = "p";
-  try {
-    ConvertFigureTexts(texts);
-    ADD_FAILURE() << "converted";
-  } catch (const EConvertError& e) {
-    EXPECT_EQ(e.Message(), "'p' は数値ではありません");
-  }
-
-  texts.pattern = "Plaid";
-  EXPECT_THROW(ConvertFigureTexts(texts), UsageError);
-}
-
-TEST(FigureTextsTest, EveryByteSurvivesTheParameterText) {
+TEST(ParameterTextTest, EveryByteSurvivesTheParameterText) {
   FigureTexts texts;
   std::string every_byte;
   for (int c = 0; c < 256; ++c) every_byte += static_cast<char>(c);
-  texts.pattern = every_byte;
-  texts.numbers[0] = "";
-  texts.numbers[3] = "a=b\\x41\\";
-  texts.numbers[7] = std::string(3000, ' ') + "5";
+  texts[kPatternParameter] = every_byte;
+  texts[1] = "";
+  texts[4] = "a=b\\x41\\";
+  texts[8] = std::string(3000, ' ') + "5";
   const std::string text = FormatParameterText(texts);
   for (const char c : text) {
     EXPECT_TRUE(c == '\n' || (c >= 0x20 && c <= 0x7E)) << int(c);
@@ -69,7 +37,7 @@ TEST(FigureTextsTest, EveryByteSurvivesTheParameterText) {
   EXPECT_EQ(ParseParameterText(text), texts);
 }
 
-TEST(FigureTextsTest, MalformedParameterTexts) {
+TEST(ParameterTextTest, MalformedParameterTexts) {
   const std::string good = FormatParameterText(FigureTexts());
   struct Case {
     std::string text;
@@ -98,7 +66,7 @@ TEST(FigureTextsTest, MalformedParameterTexts) {
   }
   // Lines may come in any order.
   EXPECT_EQ(ParseParameterText("radius=7\n" + good.substr(0, good.find("radius="))
-                               + "background=255\n").numbers[6], "7");
+                               + "background=255\n")[*ParameterIndex("radius")], "7");
 }
 
 }  // namespace
