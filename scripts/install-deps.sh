@@ -8,13 +8,14 @@ set -euo pipefail
 run_packages=(
   cmake g++ make pkg-config
   nettle-dev libspng-dev zlib1g-dev
+  pybind11-dev python3-dev python3-numpy
   qt6-base-dev qt6-qpa-plugins libgl-dev
   fonts-ipafont-gothic fonts-dejavu-core fonts-dejavu-extra
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool time
-  python3-pil
+  python3-pil python3-pytest
   dpkg-dev help2man lintian desktop-file-utils appstream man-db file
 )
 

@@ -6,6 +6,9 @@
 // figure (see draw_figure.cpp). The result for every input equals that of the literal
 // per-position loops, while taking a bounded time whatever the radius.
 //
+// A figure drawn to the end paints every pixel, so the result does not depend on what the
+// raster held before.
+//
 // Throws EInvalidOp or EZeroDivide (runtime/errors.h) when a period of 0 or the square root
 // of a negative wrapped value stops the drawing part-way; what was painted until then stays
 // in the raster. The caller's x87 control and status words are restored on return or throw.

@@ -41,6 +41,10 @@ class Raster {
   static constexpr std::size_t kByteCount = std::size_t{kRowBytes} * kHeight;  // 750,000
 
   Raster() { bytes_.fill(0xFF); }
+  // A raster made over storage whose bytes are kept as they are, for a figure to be painted
+  // into memory that someone else owns (DrawFigure paints every pixel of a figure it finishes).
+  struct Unfilled {};
+  explicit Raster(Unfilled) {}
 
   static constexpr bool Contains(std::int64_t x, std::int64_t y) {
     return x >= 0 && x < kWidth && y >= 0 && y < kHeight;

@@ -23,10 +23,12 @@ std::string Quoted(std::string_view text) {
 EConvertError::EConvertError(std::string_view text)
     : Exception(Quoted(text) + " は数値ではありません") {}
 
-EFCreateError::EFCreateError(std::string_view file_name)
-    : Exception("ファイル " + std::string(file_name) + " を作成できません") {}
+EFCreateError::EFCreateError(std::string_view file_name, int error_number)
+    : Exception("ファイル " + std::string(file_name) + " を作成できません"),
+      error_number_(error_number) {}
 
-EWriteError::EWriteError() : Exception("ストリームへの書き込みエラー") {}
+EWriteError::EWriteError(int error_number)
+    : Exception("ストリームへの書き込みエラー"), error_number_(error_number) {}
 
 std::string MessageOf(const std::exception& e) {
   if (const auto* own = dynamic_cast<const Exception*>(&e)) return own->Message();

@@ -4,6 +4,7 @@
 #ifndef GRATINGS_RUNTIME_ERRORS_H_
 #define GRATINGS_RUNTIME_ERRORS_H_
 
+#include <cerrno>
 #include <exception>
 #include <string>
 #include <string_view>
@@ -39,15 +40,25 @@ class EConvertError : public Exception {
 };
 
 // A file that cannot be created or opened for writing; the message names it exactly as given.
+// ErrorNumber() is the system's reason (an errno value, taken where the error is thrown), or 0
+// when none is known.
 class EFCreateError : public Exception {
  public:
-  explicit EFCreateError(std::string_view file_name);
+  explicit EFCreateError(std::string_view file_name, int error_number = errno);
+  int ErrorNumber() const { return error_number_; }
+
+ private:
+  int error_number_;
 };
 
-// A write that stored fewer bytes than asked.
+// A write that stored fewer bytes than asked; ErrorNumber() as for EFCreateError.
 class EWriteError : public Exception {
  public:
-  EWriteError();
+  explicit EWriteError(int error_number = errno);
+  int ErrorNumber() const { return error_number_; }
+
+ private:
+  int error_number_;
 };
 
 // A command line, a parameter file or a stored parameter text that cannot be used as given;

@@ -58,19 +58,21 @@ void WritePicture(const std::string& output, std::span<const std::uint8_t> bytes
 }
 
 FigureTexts ReadFigureTextsFromPng(const std::string& file_name) {
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(file_name.c_str(), "rb"),
+                                                       &std::fclose);
+  if (!file) throw UsageError("cannot read '" + file_name + "': " + std::strerror(errno));
+  return ReadFigureTextsFromPng(file.get(), file_name);
+}
+
+FigureTexts ReadFigureTextsFromPng(std::FILE* file, const std::string& file_name) {
   std::vector<PngText> chunks;
-  {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(file_name.c_str(), "rb"),
-                                                         &std::fclose);
-    if (!file) throw UsageError("cannot read '" + file_name + "': " + std::strerror(errno));
-    try {
-      chunks = ReadPngTexts(file.get());
-    } catch (const PngError& e) {
-      if (e.Damaged()) {
-        throw UsageError("'" + file_name + "' is a damaged PNG file (" + e.Message() + ")");
-      }
-      throw UsageError("'" + file_name + "' is not a readable PNG file (" + e.Message() + ")");
+  try {
+    chunks = ReadPngTexts(file);
+  } catch (const PngError& e) {
+    if (e.Damaged()) {
+      throw UsageError("'" + file_name + "' is a damaged PNG file (" + e.Message() + ")");
     }
+    throw UsageError("'" + file_name + "' is not a readable PNG file (" + e.Message() + ")");
   }
   for (const PngText& chunk : chunks) {
     if (chunk.keyword != kParametersKeyword) continue;

@@ -57,6 +57,8 @@ void WritePicture(const std::string& output, std::span<const std::uint8_t> bytes
                   std::FILE* out, WriteClaims* claims = nullptr);
 
 FigureTexts ReadFigureTextsFromPng(const std::string& file_name);
+// The same for a PNG file open for reading at `file`; `file_name` names it in the messages.
+FigureTexts ReadFigureTextsFromPng(std::FILE* file, const std::string& file_name);
 
 }  // namespace gratings
 

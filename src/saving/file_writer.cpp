@@ -865,8 +865,8 @@ bool CreateNew(const std::string& path, int dir_fd, const std::string& name,
   if (WriteAll(temp.fd(), bytes, seams.write) != 0 || fsync(temp.fd()) != 0) throw EWriteError();
   const int error = temp.LinkAs(name);
   if (error == EEXIST) return false;
-  if (IsOutOfSpace(error)) throw EWriteError();
-  if (error != 0) throw EFCreateError(path);
+  if (IsOutOfSpace(error)) throw EWriteError(error);
+  if (error != 0) throw EFCreateError(path, error);
   SyncFolder(dir_fd);
   return true;
 }
@@ -926,7 +926,7 @@ bool WriteExisting(const std::string& path, int dir_fd, const std::string& name,
     return false;
   }
   // A file with no write permission for anyone is read-only for root too.
-  if ((st.st_mode & 0222) == 0) throw EFCreateError(path);
+  if ((st.st_mode & 0222) == 0) throw EFCreateError(path, EACCES);
 
   const int own = OwnWritingDescriptor(st, fd.get());
   if (own >= 0) {
@@ -964,7 +964,7 @@ void Save(const std::string& path, std::span<const std::uint8_t> bytes, PipeWait
   const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   // An empty name ("", "dir/") cannot be a file.
-  if (name.empty()) throw EFCreateError(path);
+  if (name.empty()) throw EFCreateError(path, path.empty() ? ENOENT : EISDIR);
 
   const UniqueFd dir_fd(open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (!dir_fd.valid()) throw EFCreateError(path);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "figure/extended.h"
@@ -247,6 +249,42 @@ TEST(DrawFigure, WrappedSquareRootsRaiseTheInvalidOperation) {
     TFigureParams p = With(c.pattern);
     p.Radius = c.radius;
     EXPECT_EQ(Draw(p).error, c.error) << c.pattern << " r " << c.radius;
+  }
+}
+
+// A finished figure covers the whole picture: drawn over any bytes, it equals the figure drawn
+// on white. (Memory owned by a caller, such as a NumPy array, is painted over as it is.)
+TEST(DrawFigure, AFinishedFigurePaintsEveryPixel) {
+  struct Case {
+    const char* what;
+    TFigureParams params;
+  };
+  const Case cases[] = {
+      {"plaid", With(0)},
+      {"vertical", With(1)},
+      {"horizontal", With(2)},
+      {"no grating", With(7)},
+      {"plaid, colour levels", {.Pattern = 0, .InsetLow = -20, .InsetHigh = 300, .SurroundLow = 9,
+                                .SurroundHigh = 700, .InsetPeriod = 7, .SurroundPeriod = 13,
+                                .Radius = 120, .Background = 256}},
+      {"vertical, no disk", {.Pattern = 1, .Radius = -5}},
+      {"horizontal, disk past the edges", {.Pattern = 2, .Radius = 400}},
+      {"plaid, period 1 and negative", {.Pattern = 0, .InsetPeriod = 1, .SurroundPeriod = -3}},
+      {"vertical, huge radius", {.Pattern = 1, .Radius = 2147483647}},
+  };
+  for (const Case& c : cases) {
+    const Drawn on_white = Draw(c.params);
+    for (const std::uint8_t fill : {0x00, 0x5A, 0xFF}) {
+      auto raster = std::make_unique<Raster>();
+      std::fill(raster->Bytes(), raster->Bytes() + Raster::kByteCount, fill);
+      TCanvas canvas(*raster);
+      try {
+        DrawFigure(canvas, c.params);
+      } catch (const Exception& e) {
+        ADD_FAILURE() << c.what << ": " << e.Message();
+      }
+      EXPECT_TRUE(*raster == *on_white.raster) << c.what << " over " << int(fill);
+    }
   }
 }
 

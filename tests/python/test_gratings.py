@@ -1,0 +1,300 @@
+"""The Python module against gratings-render: the same pictures, the same files."""
+
+import os
+import pathlib
+import subprocess
+import threading
+
+import numpy as np
+import pytest
+from PIL import Image
+
+import gratings
+
+RENDER = os.environ["GRATINGS_RENDER"]
+INVALID_OP = "不正な浮動小数点数演算命令"
+ZERO_DIVIDE = "0 による浮動小数点数除算"
+
+
+def render(tmp_path, texts, fmt="bmp", *extra):
+    """The file gratings-render writes for `texts` (option name -> text)."""
+    out = tmp_path / f"render.{fmt}"
+    args = [RENDER, "--format", fmt, "-o", str(out), *extra]
+    for key, text in texts.items():
+        args.append(f"--{key.replace('_', '-')}={text}")
+    run = subprocess.run(args, capture_output=True, check=False)
+    return run, out.read_bytes() if out.exists() else None
+
+
+def bmp_pixels(data):
+    """The RGB pixels of a 24-bit bottom-up 500 x 500 BMP file, read independently."""
+    assert len(data) == 750054 and data[:2] == b"BM"
+    rows = np.frombuffer(data, np.uint8, offset=54).reshape(500, 500, 3)
+    return rows[::-1, :, ::-1]
+
+
+def as_int(text):
+    """The value of a number text of the cases below ("$C0", "0x1F", "x10", " 12", "-5")."""
+    text = text.strip()
+    for prefix in ("$", "0x", "x"):
+        if text.startswith(prefix):
+            return int(text[len(prefix):], 16)
+    return int(text)
+
+
+# Texts as they would be typed, with the values draw() takes for them.
+CASES = {
+    "defaults": {},
+    "plaid": {"pattern": "plaid", "radius": "150", "inset_period": "7"},
+    "horizontal": {"pattern": "horizontal", "surround_low": "-20", "background": "100",
+                   "surround_period": "9"},
+    "hex texts": {"inset_high": "$C0", "surround_high": "0x1F", "radius": " 12", "inset_low": "x10"},
+    "colour levels": {"pattern": "plaid", "inset_low": "-20", "inset_high": "300",
+                      "background": "256", "surround_high": "700"},
+    "extreme values": {"pattern": "vertical", "inset_low": "-2147483648",
+                       "inset_high": "2147483647", "radius": "2147483647",
+                       "surround_period": "-2147483648"},
+    "no disk": {"pattern": "horizontal", "radius": "-1"},
+}
+
+
+@pytest.mark.parametrize("texts", CASES.values(), ids=CASES.keys())
+def test_draw_and_save_equal_the_renderers_files(tmp_path, texts):
+    run, bmp = render(tmp_path, texts)
+    assert run.returncode == 0, run.stderr
+    picture = gratings.draw(**texts)
+    assert picture.shape == (500, 500, 3) and picture.dtype == np.uint8
+    assert picture.flags["C_CONTIGUOUS"]
+    np.testing.assert_array_equal(picture, bmp_pixels(bmp))
+
+    # The same figure from int values where the texts are numbers.
+    values = {k: (v if k == "pattern" else as_int(v)) for k, v in texts.items()}
+    np.testing.assert_array_equal(gratings.draw(**values), picture)
+
+    for fmt in ("bmp", "png"):
+        run, expected = render(tmp_path, texts, fmt)
+        saved = tmp_path / f"saved.{fmt}"
+        gratings.save(saved, **texts)
+        assert saved.read_bytes() == expected, fmt
+
+
+@pytest.mark.parametrize(
+    "texts, error, message",
+    [
+        ({"inset_period": "0"}, gratings.ZeroDivideError, ZERO_DIVIDE),
+        ({"pattern": "plaid", "surround_period": "0"}, gratings.InvalidOperationError, INVALID_OP),
+        ({"radius": "2147483397"}, gratings.InvalidOperationError, INVALID_OP),
+        ({"pattern": "plaid", "radius": "32768"}, gratings.InvalidOperationError, INVALID_OP),
+    ],
+)
+def test_a_drawing_that_stops_raises_with_the_partial_picture(tmp_path, texts, error, message):
+    with pytest.raises(error) as caught:
+        gratings.draw(**texts)
+    assert isinstance(caught.value, gratings.FigureError)
+    assert isinstance(caught.value, ArithmeticError)
+    assert str(caught.value) == message
+    run, partial = render(tmp_path, texts, "bmp", "--keep-partial")
+    assert run.returncode == 1
+    np.testing.assert_array_equal(caught.value.picture, bmp_pixels(partial))
+
+    # Into an array of the caller's: the same picture, in that array.
+    out = np.zeros((500, 500, 3), np.uint8)
+    with pytest.raises(error) as caught:
+        gratings.draw(out=out, **texts)
+    assert caught.value.picture is out
+    np.testing.assert_array_equal(out, bmp_pixels(partial))
+
+    # Nothing is saved; a file already there stays as it was.
+    target = tmp_path / "kept.bmp"
+    target.write_bytes(b"old")
+    with pytest.raises(error):
+        gratings.save(target, **texts)
+    assert target.read_bytes() == b"old"
+
+
+@pytest.mark.parametrize(
+    "kwargs, error, message",
+    [
+        ({"radius": "12 "}, ValueError, "'12 ' は数値ではありません"),
+        ({"radius": ""}, ValueError, "'' は数値ではありません"),
+        # The first bad text in the window's reading order is the one reported.
+        ({"radius": "r", "inset_period": "p"}, ValueError, "'p' は数値ではありません"),
+        ({"pattern": "Plaid"}, ValueError, "unknown pattern 'Plaid' (plaid, vertical or horizontal)"),
+        ({"pattern": 3}, ValueError, "pattern takes 0, 1, 2"),
+        ({"radius": 2**31}, OverflowError, "outside the 32-bit range"),
+        ({"radius": -(2**31) - 1}, OverflowError, "outside the 32-bit range"),
+        ({"radius": 10**30}, OverflowError, "outside the 32-bit range"),
+        ({"radius": 1.5}, TypeError, "radius takes an int or a str"),
+        ({"radius": True}, TypeError, "radius takes an int or a str"),
+        ({"size": 3}, TypeError, "size"),
+    ],
+)
+def test_values_that_do_not_convert(kwargs, error, message):
+    with pytest.raises(error, match=None) as caught:
+        gratings.draw(**kwargs)
+    assert message in str(caught.value)
+    with pytest.raises(error):
+        gratings.save("never-written.bmp", **kwargs)
+    assert not os.path.exists("never-written.bmp")
+
+
+def test_ints_patterns_and_numpy_integers_take_the_same_values():
+    reference = gratings.draw(pattern="plaid", radius=150)
+    np.testing.assert_array_equal(gratings.draw(0, radius=np.int64(150)), reference)
+    np.testing.assert_array_equal(gratings.draw(pattern=0, radius="$96"), reference)
+    assert gratings.PATTERNS == ("plaid", "vertical", "horizontal")
+    np.testing.assert_array_equal(
+        gratings.draw(inset_low=-1), gratings.draw(inset_low="$FFFFFFFF"))
+
+
+@pytest.mark.parametrize(
+    "out, says",
+    [
+        (np.zeros((500, 500, 4), np.uint8), "shape"),
+        (np.zeros((500, 500), np.uint8), "shape"),
+        (np.zeros((500, 500, 3), np.int16), "dtype"),
+        (np.zeros((500, 500, 3), np.float32), "dtype"),
+        (np.zeros((500, 1000, 3), np.uint8)[:, ::2], "C-contiguous"),
+        (np.zeros((3, 500, 500), np.uint8).transpose(1, 2, 0), "C-contiguous"),
+        ([[0] * 3] * 500, "numpy.ndarray"),
+    ],
+)
+def test_out_must_be_a_picture_array(out, says):
+    before = np.array(out, copy=True)
+    with pytest.raises(ValueError, match=says):
+        gratings.draw(out=out)
+    np.testing.assert_array_equal(np.asarray(out), before)
+
+
+def test_out_read_only_is_refused_and_out_is_returned():
+    frozen = np.zeros((500, 500, 3), np.uint8)
+    frozen.flags.writeable = False
+    with pytest.raises(ValueError, match="writeable"):
+        gratings.draw(out=frozen)
+    assert not frozen.any()
+    out = np.full((500, 500, 3), 7, np.uint8)
+    assert gratings.draw(out=out, pattern="plaid") is out
+    np.testing.assert_array_equal(out, gratings.draw(pattern="plaid"))
+
+
+def test_pillow_reads_the_saved_png_as_the_array(tmp_path):
+    for texts in ({}, CASES["colour levels"]):
+        path = tmp_path / "figure.png"
+        gratings.save(path, **texts)
+        with Image.open(path) as saved:
+            np.testing.assert_array_equal(np.asarray(saved.convert("RGB")),
+                                          np.asarray(Image.fromarray(gratings.draw(**texts))))
+
+
+def test_read_params_gives_back_the_texts(tmp_path):
+    texts = {"pattern": "plaid", "radius": " $40", "inset_low": "-5", "background": "0x1f"}
+    path = tmp_path / "figure.png"
+    gratings.save(path, **texts)
+    params = gratings.read_params(path)
+    assert list(params) == list(gratings.DEFAULTS)
+    assert params == {**gratings.DEFAULTS, **texts}
+    # The texts make the same file again, and gratings-render reads them the same way.
+    again = tmp_path / "again.png"
+    gratings.save(again, **params)
+    assert again.read_bytes() == path.read_bytes()
+    run = subprocess.run([RENDER, "--from", str(path), "--format", "png", "-o",
+                          str(tmp_path / "r.png")],
+                         capture_output=True, check=False)
+    assert run.returncode == 0, run.stderr
+    assert (tmp_path / "r.png").read_bytes() == path.read_bytes()
+
+
+def test_read_params_errors_name_the_file(tmp_path):
+    bmp = tmp_path / "figure.bmp"
+    gratings.save(bmp)
+    plain = tmp_path / "plain.png"
+    Image.new("RGB", (4, 4)).save(plain)
+    for path, says in ((bmp, "is not a readable PNG file"), (plain, "holds no gratings-parameters")):
+        with pytest.raises(ValueError) as caught:
+            gratings.read_params(path)
+        assert str(path) in str(caught.value) and says in str(caught.value)
+    with pytest.raises(FileNotFoundError) as caught:
+        gratings.read_params(tmp_path / "missing.png")
+    assert caught.value.filename == str(tmp_path / "missing.png")
+
+
+def test_save_takes_every_kind_of_path_and_the_format(tmp_path):
+    png = gratings.draw()  # the figure every file below holds
+    gratings.save(str(tmp_path / "a.png"))
+    gratings.save(os.fsencode(tmp_path / "b.PNG"))
+    gratings.save(pathlib.Path(tmp_path / "c.data"), format="png")
+    gratings.save(tmp_path / "d.png", format="bmp")
+    assert (tmp_path / "a.png").read_bytes() == (tmp_path / "b.PNG").read_bytes()
+    assert (tmp_path / "a.png").read_bytes() == (tmp_path / "c.data").read_bytes()
+    np.testing.assert_array_equal(bmp_pixels((tmp_path / "d.png").read_bytes()), png)
+    # A name that is not UTF-8 is used byte for byte.
+    odd = os.fsencode(tmp_path) + b"/\xff\xfe.bmp"
+    gratings.save(odd)
+    assert os.path.exists(odd)
+    with pytest.raises(ValueError, match="format"):
+        gratings.save(tmp_path / "e.jpg")
+    with pytest.raises(ValueError, match="unknown format 'gif'"):
+        gratings.save(tmp_path / "e.png", format="gif")
+    assert not (tmp_path / "e.jpg").exists() and not (tmp_path / "e.png").exists()
+
+
+def test_a_file_that_cannot_be_written_is_an_oserror_with_the_path(tmp_path):
+    missing = tmp_path / "no" / "such" / "folder.bmp"
+    with pytest.raises(FileNotFoundError) as caught:
+        gratings.save(missing)
+    assert caught.value.filename == str(missing)
+    assert str(missing) in str(caught.value)
+    with pytest.raises(IsADirectoryError):
+        gratings.save(str(tmp_path) + "/", format="bmp")
+    if os.geteuid() != 0:
+        locked = tmp_path / "locked"
+        locked.mkdir(mode=0o500)
+        with pytest.raises(PermissionError):
+            gratings.save(locked / "f.bmp")
+    # An existing file keeps its mode when it is replaced.
+    kept = tmp_path / "kept.bmp"
+    kept.write_bytes(b"old")
+    kept.chmod(0o640)
+    gratings.save(kept)
+    assert kept.stat().st_mode & 0o777 == 0o640 and len(kept.read_bytes()) == 750054
+
+
+def test_threads_drawing_at_once_each_get_their_own_picture():
+    figures = [{"pattern": p, "radius": r, "inset_period": q}
+               for p in range(3) for r, q in ((60, 3), (140, 6), (220, 11))]
+    expected = [gratings.draw(**f) for f in figures]
+    failures = []
+
+    def work(i):
+        out = np.empty((500, 500, 3), np.uint8)
+        for _ in range(20):
+            for j in range(len(figures)):
+                k = (i + j) % len(figures)
+                gratings.draw(out=out, **figures[k])
+                if not np.array_equal(out, expected[k]):
+                    failures.append(k)
+
+    threads = [threading.Thread(target=work, args=(i,)) for i in range(4)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    assert failures == []
+
+
+def test_the_module_describes_itself():
+    assert gratings.DEFAULTS == {
+        "pattern": "vertical", "inset_low": "0", "inset_high": "255", "surround_low": "0",
+        "surround_high": "255", "inset_period": "4", "surround_period": "32", "radius": "100",
+        "background": "255"}
+    version = subprocess.run([RENDER, "--version"], capture_output=True, text=True, check=True)
+    assert version.stdout == f"gratings-render {gratings.__version__}\n"
+    doc = gratings.draw.__doc__
+    assert doc.startswith("draw(pattern: object = 'vertical', inset_low: object = 0")
+    for keyword in gratings.DEFAULTS:
+        assert f"\n{keyword} : int or str" in doc
+    package = pathlib.Path(gratings.__file__).parent
+    assert (package / "py.typed").exists()
+    stub = (package / "__init__.pyi").read_text()
+    for keyword in gratings.DEFAULTS:
+        assert stub.count(f"    {keyword}: int | str = ...,") == 2  # draw and save
