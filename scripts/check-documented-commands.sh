@@ -4,6 +4,8 @@
 #   - every ```sh block of README.md, unless the line before it says
 #     "<!-- not run by the documentation test: <why> -->" (installing, a display, long runs),
 #     each block in a fresh empty folder where build/ is the build tree, as in a checkout;
+#   - every ```python block of README.md (with the same exception), by Debian's python3 with
+#     the build tree's Python module, each in a fresh empty folder too;
 #   - every example of gratings-render --help (which its manual page shows), in order, in one
 #     fresh empty folder with the build tree first on PATH.
 # usage: scripts/check-documented-commands.sh BUILD_DIR
@@ -14,12 +16,16 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-run_in_empty_folder() {  # name, then the commands on standard input
-  local folder=$work/$1
+run_in_empty_folder() {  # name, interpreter (bash or python), then the commands on standard input
+  local folder=$work/$1 runner
   mkdir "$folder"
   ln -s "$build" "$folder/build"
   cat >"$folder.sh"
-  if ! (cd "$folder" && PATH="$build:$PATH" bash -euo pipefail "$folder.sh" >"$folder.out" 2>&1); then
+  case $2 in
+    bash) runner=(bash -euo pipefail) ;;
+    python) runner=(env PYTHONPATH="$build/python" PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3) ;;
+  esac
+  if ! (cd "$folder" && PATH="$build:$PATH" "${runner[@]}" "$folder.sh" >"$folder.out" 2>&1); then
     echo "FAILED: $1:" >&2
     cat "$folder.sh" >&2
     echo "--- its output:" >&2
@@ -31,7 +37,10 @@ run_in_empty_folder() {  # name, then the commands on standard input
 
 blocks=0
 awk -v out="$work/block" '
-  /^```sh$/ { if (!skip) { n++; file = out n; printing = 1 } skip = 0; next }
+  /^```(sh|python)$/ {
+    if (!skip) { n++; file = out n "." substr($0, 4); printing = 1 }
+    skip = 0; next
+  }
   /^```/ { printing = 0; next }
   /<!-- not run by the documentation test:/ { skip = 1; next }
   { if (printing) print > file; else if ($0 != "") skip = 0 }
@@ -39,11 +48,20 @@ awk -v out="$work/block" '
 for block in "$work"/block*; do
   [ -e "$block" ] || continue
   blocks=$((blocks + 1))
-  run_in_empty_folder "readme-$(basename "$block")" <"$block"
+  case $block in
+    *.sh) run_in_empty_folder "readme-$(basename "$block")" bash <"$block" ;;
+    *.python)
+      # A build without the Python module (the sanitizer build) cannot run these.
+      if [ -d "$build/python/gratings" ]; then
+        run_in_empty_folder "readme-$(basename "$block")" python <"$block"
+      else
+        echo "skipped readme-$(basename "$block"): this build has no Python module"
+      fi ;;
+  esac
 done
 [ "$blocks" -gt 0 ] || { echo "FAILED: no command block found in README.md" >&2; exit 1; }
 
 examples=$("$build/gratings-render" --help | sed -n '/^Examples:$/,$p' | sed -n 's/^  //p')
 [ -n "$examples" ] || { echo "FAILED: gratings-render --help shows no example" >&2; exit 1; }
-run_in_empty_folder help-examples <<<"$examples"
+run_in_empty_folder help-examples bash <<<"$examples"
 echo "every documented command ran: $blocks README blocks and the --help examples"

@@ -1,26 +1,34 @@
 #!/usr/bin/env bash
-# Builds the Debian package (scripts/package.sh) and checks what it holds: its file list, owners
-# and modes; its Depends line against the libraries the programs really load and the fonts the
-# window uses; lintian; the manual pages as man renders them; the desktop entry and the AppStream
-# metainfo as their validators see them; and that the packaged renderer writes the same files as
-# the build in build/. Needs dpkg-deb, lintian, desktop-file-validate, appstreamcli, help2man and
-# man. With a package file as argument, checks that one instead of building it.
+# Builds the Debian packages (scripts/package.sh) and checks what they hold: their file lists,
+# owners and modes; their Depends lines against the libraries the binaries really load and the
+# fonts the window uses; lintian; the manual pages as man renders them; the desktop entry and
+# the AppStream metainfo as their validators see them; that the packaged renderer writes the
+# same files as the build in build/; and, as root with debootstrap, that both packages install
+# with apt into a fresh Debian root, where the programs and `import gratings` work and agree.
+# Needs dpkg-deb, lintian, desktop-file-validate, appstreamcli, help2man and man. With the two
+# package files as arguments (programs, then Python module), checks those instead of building.
 set -euo pipefail
 given=${1:+$(realpath "$1")}
+given_python=${2:+$(realpath "$2")}
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
-if [ -n "$given" ]; then
+if [ -n "$given" ] && [ -n "$given_python" ]; then
   deb=$given
+  python_deb=$given_python
 else
-  deb=$(bash scripts/package.sh | tail -n 1)
+  built=$(bash scripts/package.sh | tail -n 2)
+  deb=$(head -n 1 <<<"$built")
+  python_deb=$(tail -n 1 <<<"$built")
 fi
 version=$(sed -n 's/^project(gratings VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 arch=$(dpkg --print-architecture)
 [ "$(basename "$deb")" = "gratings_${version}_${arch}.deb" ] || fail "package is named $deb"
+[ "$(basename "$python_deb")" = "python3-gratings_${version}_${arch}.deb" ] \
+  || fail "the Python package is named $python_deb"
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -71,7 +79,8 @@ for program in gratings gratings-render; do
   needed=$(readelf -d "$bin" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
   [ -n "$needed" ] || fail "$program needs no library?"
   for lib in $needed; do
-    path=$(ldd "$bin" | awk -v lib="$lib" '$1 == lib {print $3}')
+    # (the dynamic loader is listed by its path alone)
+    path=$(ldd "$bin" | awk -v lib="$lib" '$1 == lib {print $3} $1 ~ ("/" lib "$") {print $1}')
     [ -n "$path" ] || { fail "$program: $lib not found"; continue; }
     owner=$(dpkg -S "$path" 2>/dev/null || dpkg -S "$(readlink -f "$path")" 2>/dev/null \
             || dpkg -S "/usr$path" 2>/dev/null || true)
@@ -168,8 +177,86 @@ for args in "${cases[@]}"; do
   cmp -s "$tmp/packaged.bmp" "$tmp/reference.bmp" || fail "packaged picture ($args) differs from build/'s"
 done
 
+# --- The Python module's package ----------------------------------------------------------------
+python_tree=$tmp/python-root
+dpkg-deb -x "$python_deb" "$python_tree"
+module_dir=./usr/lib/python3/dist-packages/gratings
+extension=$(cd "$python_tree" && ls $module_dir/_gratings.cpython-*.so)
+expected_python_files="$module_dir/__init__.py 644
+$module_dir/__init__.pyi 644
+$module_dir/py.typed 644
+$extension 644
+./usr/share/doc/python3-gratings/changelog.gz 644
+./usr/share/doc/python3-gratings/copyright 644"
+python_listing=$(dpkg-deb -c "$python_deb")
+files=$(awk '$1 ~ /^-/ {print $6, $1}' <<<"$python_listing" | sed 's/ -rwxr-xr-x$/ 755/; s/ -rw-r--r--$/ 644/' | sort)
+[ "$files" = "$(sort <<<"$expected_python_files")" ] || fail "Python package file list differs:
+$(diff <(sort <<<"$expected_python_files") <(echo "$files") || true)"
+awk '$1 !~ /^[-d]/ || ($1 ~ /^d/ && $1 != "drwxr-xr-x") || $2 != "root/root"' <<<"$python_listing" \
+  | grep . && fail "the Python package holds links, special files, or wrong modes or owners"
+file "$python_tree/$extension" | grep -q ', stripped' || fail "the Python extension is not stripped"
+[ "$(dpkg-deb -f "$python_deb" Package)" = python3-gratings ] || fail "Python package: Package"
+[ "$(dpkg-deb -f "$python_deb" Version)" = "$version" ] || fail "Python package: Version"
+python_depends=$(dpkg-deb -f "$python_deb" Depends)
+for needed in python3-numpy 'python3 (>= 3.' 'python3 (<< 3.' libstdc++6; do
+  grep -qF "$needed" <<<"$python_depends" || fail "the Python package's Depends lacks $needed"
+done
+lintian_rc=0
+lintian --fail-on error "$python_deb" >"$tmp/lintian.out" 2>&1 || lintian_rc=$?
+lintian_out=$(grep -v '^running with root privileges' "$tmp/lintian.out" || true)
+[ "$lintian_rc" -eq 0 ] || fail "lintian reports errors on the Python package:
+$lintian_out"
+[ -n "$lintian_out" ] && echo "lintian says of the Python package (no errors):" && echo "$lintian_out"
+
+# The packaged module, on this machine's NumPy, draws and saves what the packaged renderer writes.
+python_check='
+import os, sys, numpy as np, gratings
+render, folder = sys.argv[1], sys.argv[2]
+assert os.path.dirname(gratings.__file__).endswith("dist-packages/gratings"), gratings.__file__
+args = ["--pattern", "plaid", "--radius", "150", "--inset-period", "7"]
+for fmt in ("bmp", "png"):
+    target = f"{folder}/render.{fmt}"
+    assert os.spawnv(os.P_WAIT, render, [render, *args, "--format", fmt, "-o", target]) == 0
+    gratings.save(f"{folder}/module.{fmt}", pattern="plaid", radius=150, inset_period=7)
+    assert open(target, "rb").read() == open(f"{folder}/module.{fmt}", "rb").read(), fmt
+bmp = np.frombuffer(open(f"{folder}/render.bmp", "rb").read(), np.uint8, offset=54)
+assert (bmp.reshape(500, 500, 3)[::-1, :, ::-1] == gratings.draw(pattern="plaid", radius=150, inset_period=7)).all()
+print("the packaged module agrees with the packaged renderer")
+'
+PYTHONPATH="$python_tree/usr/lib/python3/dist-packages" PYTHONDONTWRITEBYTECODE=1 \
+  /usr/bin/python3 -c "$python_check" "$tree/usr/bin/gratings-render" "$tmp" \
+  || fail "the packaged Python module does not agree with the packaged renderer"
+
+# --- Both packages installed by apt into a fresh Debian root -----------------------------------
+if [ "$(id -u)" -eq 0 ] && command -v debootstrap >/dev/null; then
+  fresh=$tmp/fresh
+  mirror=${GRATINGS_DEBIAN_MIRROR:-http://deb.debian.org/debian}
+  if debootstrap --variant=minbase bookworm "$fresh" "$mirror" >"$tmp/debootstrap.log" 2>&1; then
+    cp "$deb" "$python_deb" "$fresh/tmp/"
+    cp "$tmp/render.bmp" "$fresh/tmp/expected.bmp"
+    if chroot "$fresh" /usr/bin/env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq \
+         --no-install-recommends "/tmp/$(basename "$deb")" "/tmp/$(basename "$python_deb")" \
+         >"$tmp/apt.log" 2>&1; then
+      chroot "$fresh" /usr/bin/gratings-render --pattern plaid --radius 150 --inset-period 7 \
+        -o /tmp/installed.bmp || fail "the installed gratings-render fails"
+      cmp -s "$fresh/tmp/installed.bmp" "$fresh/tmp/expected.bmp" \
+        || fail "the installed gratings-render writes another picture"
+      chroot "$fresh" /usr/bin/env PYTHONDONTWRITEBYTECODE=1 python3 -c "$python_check" \
+        /usr/bin/gratings-render /tmp || fail "import gratings fails in the fresh root"
+      [ -x "$fresh/usr/bin/gratings" ] || fail "the window program is not installed"
+    else
+      fail "apt cannot install the packages in a fresh root: $(tail -n 5 "$tmp/apt.log")"
+    fi
+  else
+    fail "debootstrap failed: $(tail -n 3 "$tmp/debootstrap.log")"
+  fi
+  # The fresh root's mounts: none are made, so the tree goes with the temporary folder.
+else
+  echo "package test: not root or no debootstrap: the packages are not installed in a fresh root" >&2
+fi
+
 if [ "$failures" -ne 0 ]; then
   echo "package test: $failures failure(s)" >&2
   exit 1
 fi
-echo "package test: $deb passed"
+echo "package test: $deb and $python_deb passed"

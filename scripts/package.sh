@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the Debian package build/gratings_<version>_<arch>.deb from the source tree: a fresh
+# Builds the Debian packages build/gratings_<version>_<arch>.deb (the programs) and
+# build/python3-gratings_<version>_<arch>.deb (the Python module) from the source tree: a fresh
 # Release build in build/package with Debian's hardening flags, then CPack's DEB generator,
-# which strips the programs and works out their library dependencies with dpkg-shlibdeps.
-# Prints the package's path on its last line.
+# which strips the binaries and works out their library dependencies with dpkg-shlibdeps.
+# Prints the programs' package's path on the last line but one, the module's on the last.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -15,7 +16,7 @@ done
 umask 022
 work=build/package
 rm -rf "$work"
-rm -f build/gratings_*.deb
+rm -f build/gratings_*.deb build/python3-gratings_*.deb
 
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
@@ -24,11 +25,14 @@ cmake -S . -B "$work" -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" \
   -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
   -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" \
   -DGRATINGS_BUILD_TESTS=OFF -DGRATINGS_BENCH=OFF >/dev/null
-# Without tests and benchmarks, only the programs, their manual pages and the change log are built.
+# Without tests and benchmarks, only the programs, the Python module, the manual pages and the
+# change log are built.
 cmake --build "$work" -j2
 
 (cd "$work" && cpack -G DEB -B "$PWD/cpack" >/dev/null)
-debs=("$work"/cpack/gratings_*.deb)
-[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || { echo "package.sh: no single package in $work/cpack" >&2; exit 1; }
-mv "${debs[0]}" build/
-echo "build/$(basename "${debs[0]}")"
+for name in gratings python3-gratings; do
+  debs=("$work"/cpack/"$name"_*.deb)
+  [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || { echo "package.sh: no single $name package in $work/cpack" >&2; exit 1; }
+  mv "${debs[0]}" build/
+  echo "build/$(basename "${debs[0]}")"
+done
