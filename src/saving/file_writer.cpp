@@ -2,15 +2,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <pthread.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -20,7 +17,6 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
-#include <semaphore>
 #include <random>
 #include <set>
 #include <string>
@@ -29,6 +25,8 @@
 
 #include "runtime/errors.h"
 #include "saving/file_attributes.h"
+#include "saving/signal_safe_io.h"
+#include "saving/undo_on_signal.h"
 
 namespace gratings {
 
@@ -199,58 +197,6 @@ int WriteAll(int fd, std::span<const std::uint8_t> bytes, const WriteFunction& w
   return 0;
 }
 
-// Copies `size` bytes from `from` at `from_offset` to `to` at `to_offset` through `buffer`;
-// safe to call from a signal handler.
-bool CopyBytes(int from, off_t from_offset, int to, off_t to_offset, std::size_t size,
-               std::uint8_t* buffer, std::size_t buffer_size);
-
-// Repeats pread(2) or pwrite(2) until all of `size` bytes at `offset` are done; false when a
-// call fails or the file gives fewer. Safe to call from a signal handler.
-template <typename Byte, typename Call>
-bool AllAt(Call call, int fd, Byte* data, std::size_t size, off_t offset) {
-  while (size > 0) {
-    const ssize_t n = call(fd, data, size, offset);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-    offset += n;
-  }
-  return true;
-}
-
-bool PwriteAll(int fd, const std::uint8_t* data, std::size_t size, off_t offset) {
-  return AllAt(pwrite, fd, data, size, offset);
-}
-
-bool PreadAll(int fd, std::uint8_t* data, std::size_t size, off_t offset) {
-  return AllAt(pread, fd, data, size, offset);
-}
-
-bool CopyBytes(int from, off_t from_offset, int to, off_t to_offset, std::size_t size,
-               std::uint8_t* buffer, std::size_t buffer_size) {
-  while (size > 0) {
-    const std::size_t n = std::min(size, buffer_size);
-    if (!PreadAll(from, buffer, n, from_offset) || !PwriteAll(to, buffer, n, to_offset)) {
-      return false;
-    }
-    size -= n;
-    from_offset += static_cast<off_t>(n);
-    to_offset += static_cast<off_t>(n);
-  }
-  return true;
-}
-
-// Cuts the file to `size`, again when a signal interrupts; false when it cannot. Safe to call
-// from a signal handler.
-bool CutTo(int fd, off_t size) {
-  int result;
-  do {
-    result = ftruncate(fd, size);
-  } while (result != 0 && errno == EINTR);
-  return result == 0;
-}
-
 // The words added to a write error after which the old content could not be put back.
 constexpr char kNotRestored[] = " (the old content could not be put back)";
 
@@ -277,260 +223,6 @@ void SyncFolder(int dir_fd) {
   fsync(fd);
   close(fd);
 }
-
-// ---------------------------------------------------------------------------------------------
-// Signals
-
-// Keeps SIGPIPE (a reader that went away) and SIGXFSZ (the file size limit) from ending the
-// process while this thread writes: the write then fails with EPIPE or EFBIG and is reported.
-// Signals of those kinds raised meanwhile are discarded; others stay pending.
-class QuietWriteSignals {
- public:
-  QuietWriteSignals() {
-    sigemptyset(&set_);
-    sigaddset(&set_, SIGPIPE);
-    sigaddset(&set_, SIGXFSZ);
-    sigpending(&pending_before_);
-    pthread_sigmask(SIG_BLOCK, &set_, &previous_mask_);
-  }
-  QuietWriteSignals(const QuietWriteSignals&) = delete;
-  QuietWriteSignals& operator=(const QuietWriteSignals&) = delete;
-  ~QuietWriteSignals() {
-    sigset_t pending;
-    sigpending(&pending);
-    for (const int sig : {SIGPIPE, SIGXFSZ}) {
-      if (sigismember(&pending, sig) && !sigismember(&pending_before_, sig) &&
-          !sigismember(&previous_mask_, sig)) {
-        sigset_t one;
-        sigemptyset(&one);
-        sigaddset(&one, sig);
-        const timespec no_wait{0, 0};
-        sigtimedwait(&one, nullptr, &no_wait);
-      }
-    }
-    pthread_sigmask(SIG_SETMASK, &previous_mask_, nullptr);
-  }
-
- private:
-  sigset_t set_;
-  sigset_t pending_before_;
-  sigset_t previous_mask_;
-};
-
-// What to undo when SIGINT, SIGTERM or SIGHUP ends the process in the middle of a save: a
-// temporary name to remove from a folder, or a file written in place to put back as it was.
-// Read by the signal handler, so plain data only.
-struct Undo {
-  int dir_fd = -1;
-  char temp_name[32] = {};
-  int file_fd = -1;
-  const std::uint8_t* old_bytes = nullptr;  // the old content from `offset` in memory,
-  int old_bytes_fd = -1;                    // or in this file, or neither
-  std::size_t old_bytes_size = 0;
-  off_t offset = 0;
-  off_t old_size = -1;  // the size to cut the file back to, or -1
-};
-
-// The undo state of one save in progress. Saves on different threads run at the same time,
-// each with a slot of its own; only the thread that took a slot changes it, with the undo
-// signals blocked, and only that thread's signal handler undoes it, so the undo never races
-// the save it undoes.
-struct UndoSlot {
-  std::atomic<pid_t> owner{0};     // the thread saving, 0 when the slot is free
-  std::atomic<int> changing{0};    // the owner is changing `undo` (signals blocked)
-  std::atomic<int> armed{0};       // `undo` describes something to undo
-  std::atomic<int> undone{0};      // the owner's signal handler has undone it
-  Undo undo;
-};
-
-constexpr int kUndoSignals[] = {SIGINT, SIGTERM, SIGHUP};
-constexpr std::ptrdiff_t kUndoSlots = 64;  // saves in progress at once; more wait for a slot
-// Constant-initialized, so that a program that never saves pays nothing for them at start.
-constinit UndoSlot g_slots[kUndoSlots];
-std::uint8_t g_undo_buffers[kUndoSlots][8192];  // for copying old bytes back from a file
-std::counting_semaphore<kUndoSlots> g_free_slots(kUndoSlots);
-constinit std::atomic<int> g_ending{0};  // a signal handler is ending the process
-
-// The handlers are installed while at least one save is in progress.
-std::mutex g_handler_mutex;
-int g_handler_users = 0;
-bool g_handler_installed[std::size(kUndoSignals)] = {};
-struct sigaction g_previous_action[std::size(kUndoSignals)] {};
-
-static_assert(std::atomic<pid_t>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
-
-void RunUndo(UndoSlot& slot) {
-  const Undo& undo = slot.undo;
-  if (undo.temp_name[0] != '\0') unlinkat(undo.dir_fd, undo.temp_name, 0);
-  if (undo.file_fd >= 0 && undo.old_size >= 0) {
-    // The process is ending on a signal: each step is tried whatever the one before gave,
-    // since putting back as much as can be put back is all that is left to do.
-    static_cast<void>(CutTo(undo.file_fd, undo.old_size));
-    if (undo.old_bytes != nullptr) {
-      PwriteAll(undo.file_fd, undo.old_bytes, undo.old_bytes_size, undo.offset);
-    } else if (undo.old_bytes_fd >= 0) {
-      std::uint8_t* buffer = g_undo_buffers[&slot - g_slots];
-      CopyBytes(undo.old_bytes_fd, 0, undo.file_fd, undo.offset, undo.old_bytes_size, buffer,
-                sizeof g_undo_buffers[0]);
-    }
-    fsync(undo.file_fd);
-  }
-}
-
-// Whether the thread `self` must still wait for `slot`'s owner before the process ends: the
-// owner is changing its state, or has something to undo that it has not undone yet.
-bool MustWaitFor(const UndoSlot& slot, pid_t self) {
-  const pid_t owner = slot.owner.load();
-  return owner != 0 && owner != self && (slot.changing || (slot.armed && !slot.undone));
-}
-
-void UndoAndDie(int sig) {
-  const int saved_errno = errno;
-  const pid_t self = gettid();
-  for (UndoSlot& slot : g_slots) {
-    if (slot.owner.load() != self) continue;
-    if (slot.armed) RunUndo(slot);
-    slot.undone = 1;
-  }
-  int ending = 0;
-  if (!g_ending.compare_exchange_strong(ending, 1)) {
-    // Another thread is ending the process and waits for this one's undo: stay here (the undo
-    // signals are blocked in the handler) until the process ends.
-    for (;;) pause();
-  }
-  // Every other thread that is saving undoes its own save in its handler; wait until each has,
-  // or has left its save, for a few seconds at most.
-  for (const UndoSlot& slot : g_slots) {
-    const pid_t owner = slot.owner.load();
-    if (owner != 0 && owner != self) syscall(SYS_tgkill, getpid(), owner, sig);
-  }
-  for (int waited = 0; waited < 5000; ++waited) {
-    bool wait = false;
-    for (const UndoSlot& slot : g_slots) {
-      if (!MustWaitFor(slot, self)) continue;
-      wait = true;
-      // Again, for a save that took its slot after the first round (a thread that has the
-      // signal pending or is already in its handler is not affected).
-      syscall(SYS_tgkill, getpid(), slot.owner.load(), sig);
-    }
-    if (!wait) break;
-    const timespec millisecond{0, 1000000};
-    nanosleep(&millisecond, nullptr);
-  }
-  // Handlers are installed only over the default action, which ends the process: take it.
-  signal(sig, SIG_DFL);
-  raise(sig);
-  errno = saved_errno;
-}
-
-// Blocks the undo signals in this thread for as long as it lives.
-class HoldUndoSignals {
- public:
-  HoldUndoSignals() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (const int sig : kUndoSignals) sigaddset(&set, sig);
-    pthread_sigmask(SIG_BLOCK, &set, &old_);
-  }
-  HoldUndoSignals(const HoldUndoSignals&) = delete;
-  HoldUndoSignals& operator=(const HoldUndoSignals&) = delete;
-  ~HoldUndoSignals() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
-
- private:
-  sigset_t old_;
-};
-
-// Installs the undo handler for the signals whose action is the default (ending the process)
-// for as long as it lives, and gives the save a slot for its undo state; signals that the
-// program ignores or handles itself are left alone. Set the state with Update(), which arms
-// the guard.
-class UndoGuard {
- public:
-  UndoGuard() {
-    {
-      std::lock_guard lock(g_handler_mutex);
-      if (g_handler_users++ == 0) InstallHandlers();
-    }
-    g_free_slots.acquire();
-    const pid_t self = gettid();
-    for (UndoSlot& slot : g_slots) {
-      pid_t free = 0;
-      if (slot.owner.compare_exchange_strong(free, self)) {
-        slot_ = &slot;
-        break;
-      }
-    }
-  }
-  UndoGuard(const UndoGuard&) = delete;
-  UndoGuard& operator=(const UndoGuard&) = delete;
-  ~UndoGuard() {
-    {
-      const HoldUndoSignals hold;
-      Clear();
-      slot_->owner.store(0);
-    }
-    g_free_slots.release();
-    std::lock_guard lock(g_handler_mutex);
-    if (--g_handler_users == 0) RestoreHandlers();
-  }
-
-  // Changes the state with the signals held back, so the handler never sees half of it.
-  template <typename Change>
-  void Update(Change change) {
-    const HoldUndoSignals hold;
-    slot_->changing = 1;
-    if (g_ending.load() != 0) {
-      // A signal handler is ending the process and may already have looked at this slot:
-      // change nothing more, undo what is described already (the signal cannot reach this
-      // thread's handler while it waits here), and wait for the end.
-      if (slot_->armed) RunUndo(*slot_);
-      slot_->undone = 1;
-      slot_->changing = 0;
-      for (;;) pause();
-    }
-    change(slot_->undo);
-    slot_->armed = 1;
-    slot_->changing = 0;
-  }
-
-  void Disarm() {
-    const HoldUndoSignals hold;
-    Clear();
-  }
-
- private:
-  // Call with the undo signals blocked.
-  void Clear() {
-    slot_->changing = 1;
-    slot_->armed = 0;
-    slot_->undone = 0;
-    slot_->undo = Undo{};
-    slot_->changing = 0;
-  }
-
-  static void InstallHandlers() {
-    struct sigaction action {};
-    action.sa_handler = UndoAndDie;
-    sigemptyset(&action.sa_mask);
-    for (const int sig : kUndoSignals) sigaddset(&action.sa_mask, sig);
-    for (std::size_t i = 0; i < std::size(kUndoSignals); ++i) {
-      struct sigaction current {};
-      sigaction(kUndoSignals[i], nullptr, &current);
-      g_handler_installed[i] =
-          (current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_DFL &&
-          sigaction(kUndoSignals[i], &action, &g_previous_action[i]) == 0;
-    }
-  }
-
-  static void RestoreHandlers() {
-    for (std::size_t i = 0; i < std::size(kUndoSignals); ++i) {
-      if (g_handler_installed[i]) sigaction(kUndoSignals[i], &g_previous_action[i], nullptr);
-      g_handler_installed[i] = false;
-    }
-  }
-
-  UndoSlot* slot_ = nullptr;
-};
 
 // ---------------------------------------------------------------------------------------------
 // Temporary files
