@@ -11,6 +11,7 @@
 #include "saving/file_writer.h"
 #include "saving/bmp_encoder.h"
 #include "saving/png_encoder.h"
+#include "saving/png_reader.h"
 
 namespace gratings {
 

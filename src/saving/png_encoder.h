@@ -1,4 +1,4 @@
-// PNG files of the picture, and their text chunks (toolkit-free).
+// Writing the picture as a PNG file with text chunks (toolkit-free, with zlib).
 //
 // EncodePng: the raster as a lossless, non-interlaced 8-bit PNG file holding exactly its pixels
 // (grey when every pixel is a grey, red = green = blue, as every figure with levels 0 to 255
@@ -7,54 +7,22 @@
 // at level 1 (see DeflatePngData): for gratings, whose rows repeat, the fastest of the
 // filters, levels and strategies measured, and smaller than unfiltered rows. A keyword
 // is 1 to 79 printable Latin-1 characters without leading, trailing or double spaces; a text
-// is not empty and holds no NUL byte (both are checked, std::invalid_argument otherwise). tEXt text is Latin-1,
-// so callers that keep arbitrary bytes escape them to ASCII first.
-//
-// ReadPngTexts: the text chunks (tEXt, zTXt inflated, iTXt) of a PNG file, in file order,
-// wherever they stand (before or after the image data), from the file's bytes or from an open
-// stream. Reads the image data row by row without keeping it, so the memory used does not grow
-// with the picture. Throws PngError when the bytes are not a readable PNG, with Damaged() set
-// when they start as one but are cut short or corrupt (a text chunk whose checksum does not
-// match included).
+// is not empty and holds no NUL byte (both are checked, PngError otherwise). tEXt text is
+// Latin-1, so callers that keep arbitrary bytes escape them to ASCII first. Reading is in
+// png_reader.h.
 #ifndef GRATINGS_SAVING_PNG_ENCODER_H_
 #define GRATINGS_SAVING_PNG_ENCODER_H_
 
 #include <cstdint>
-#include <cstdio>
-#include <memory>
 #include <span>
-#include <stdexcept>
-#include <string>
 #include <vector>
 
 #include "figure/raster.h"
-#include "runtime/errors.h"
+#include "saving/png_text.h"
 
 namespace gratings {
 
-struct PngText {
-  std::string keyword;
-  std::string text;
-  friend bool operator==(const PngText&, const PngText&) = default;
-};
-
-// A PNG that cannot be read or written. `damaged` tells a file that starts as a PNG file but
-// is cut short or corrupt (a chunk's checksum, its length, its compressed data) from bytes
-// that are not a PNG file at all.
-class PngError : public Exception {
- public:
-  explicit PngError(std::string message, bool damaged = false)
-      : Exception(std::move(message)), damaged_(damaged) {}
-  bool Damaged() const { return damaged_; }
-
- private:
-  bool damaged_;
-};
-
 std::vector<std::uint8_t> EncodePng(const Raster& raster, std::span<const PngText> texts = {});
-
-std::vector<PngText> ReadPngTexts(std::span<const std::uint8_t> png);
-std::vector<PngText> ReadPngTexts(std::FILE* png);  // reads from the stream's position
 
 // End of public API. What follows lets tests check the pixels written and the benchmark time
 // the encoder against the compression it cannot avoid.
@@ -72,9 +40,6 @@ FilteredImage FilterForPng(const Raster& raster);
 // triples that runs miss). EncodePng itself keeps a compressor per thread and resets it.
 inline constexpr int kPngDeflateLevel = 1;
 std::vector<std::uint8_t> DeflatePngData(const FilteredImage& image);
-
-// The pixels of a 500 x 500 PNG file as a raster; PngError for any other file.
-std::unique_ptr<Raster> DecodePng(std::span<const std::uint8_t> png);
 
 }  // namespace gratings
 

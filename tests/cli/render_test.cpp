@@ -26,6 +26,7 @@
 #include "runtime/errors.h"
 #include "saving/bmp_encoder.h"
 #include "saving/png_encoder.h"
+#include "saving/png_reader.h"
 #include "support/bmp_file.h"
 #include "support/drawn.h"
 #include "support/run_program.h"

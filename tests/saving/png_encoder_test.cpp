@@ -1,4 +1,5 @@
 #include "saving/png_encoder.h"
+#include "saving/png_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -126,7 +127,7 @@ TEST(PngEncoderTest, RejectsChunksThatCannotBeWritten) {
       {"Comment", ""},
   };
   for (const PngText& text : bad) {
-    EXPECT_THROW(EncodePng(*raster, {&text, 1}), std::invalid_argument) << text.keyword;
+    EXPECT_THROW(EncodePng(*raster, {&text, 1}), PngError) << text.keyword;
   }
 }
 
