@@ -338,7 +338,6 @@ void DrawPlaid(Raster& raster, const TFigureParams& p) {
 
 void DrawFigure(TCanvas& canvas, const TFigureParams& params) {
   X87Scope x87;
-  canvas.Pen.Style = psClear;
   canvas.Brush.Color = GreyColor(params.Background);
   Raster& raster = canvas.raster();
   switch (params.Pattern) {
@@ -355,7 +354,6 @@ void DrawFigure(TCanvas& canvas, const TFigureParams& params) {
       canvas.Rectangle(0, 0, kSide + 1, kSide + 1);
       break;
   }
-  canvas.Pen.Style = psSolid;
 }
 
 }  // namespace gratings

@@ -12,7 +12,7 @@
 // Throws EInvalidOp or EZeroDivide (runtime/errors.h) when a period of 0 or the square root
 // of a negative wrapped value stops the drawing part-way; what was painted until then stays
 // in the raster. The caller's x87 control and status words are restored on return or throw.
-// The canvas's pen and brush are left in an unspecified state.
+// The canvas's brush is left in an unspecified state; its pen is not used.
 //
 // The canvas is the picture's drawing surface, as the window's image hands it out; DrawFigure
 // paints its raster directly, row by row (figure/row_kernels.h), and not through the canvas's

@@ -38,11 +38,11 @@ QString FromNative(const std::string& path) {
 
 }  // namespace
 
-class SaveDialogTest : public QObject {
+class QtSaveDialogTest : public QObject {
   Q_OBJECT
 
  public:
-  explicit SaveDialogTest(QString config_folder) : config_folder_(std::move(config_folder)) {}
+  explicit QtSaveDialogTest(QString config_folder) : config_folder_(std::move(config_folder)) {}
 
  private slots:
   void init() {
@@ -51,23 +51,23 @@ class SaveDialogTest : public QObject {
   }
   void cleanup() { folder_.remove(); folder_ = QTemporaryDir(); }
 
-  void acceptsTheTypedNameInTheInitialFolder();
-  void reopensOnTheRememberedPath_data();
-  void reopensOnTheRememberedPath();
-  void cancelChangesNothing_data();
-  void cancelChangesNothing();
-  void keepsTheFloatingPointEnvironment();
-  void keepsNothingBetweenRuns();
-  void givesAFullPathWhenItsFolderIsGone_data();
-  void givesAFullPathWhenItsFolderIsGone();
-  void takesNoBareNameInTheComputerView();
+  void AcceptsTheTypedNameInTheInitialFolder();
+  void ReopensOnTheRememberedPath_data();
+  void ReopensOnTheRememberedPath();
+  void CancelChangesNothing_data();
+  void CancelChangesNothing();
+  void KeepsTheFloatingPointEnvironment();
+  void KeepsNothingBetweenRuns();
+  void GivesAFullPathWhenItsFolderIsGone_data();
+  void GivesAFullPathWhenItsFolderIsGone();
+  void TakesNoBareNameInTheComputerView();
 
  private:
   QTemporaryDir folder_;
   QString config_folder_;
 };
 
-void SaveDialogTest::acceptsTheTypedNameInTheInitialFolder() {
+void QtSaveDialogTest::AcceptsTheTypedNameInTheInitialFolder() {
   // An existing file: choosing it must not ask whether to replace it.
   QFile existing(folder_.filePath("figure.jpg"));
   QVERIFY(existing.open(QIODevice::WriteOnly));
@@ -122,7 +122,7 @@ void SaveDialogTest::acceptsTheTypedNameInTheInitialFolder() {
   QVERIFY(!QFile::exists(folder_.filePath("other/plain")));
 }
 
-void SaveDialogTest::reopensOnTheRememberedPath_data() {
+void QtSaveDialogTest::ReopensOnTheRememberedPath_data() {
   QTest::addColumn<QString>("initial");  // folder the dialog first opens in
   QTest::addColumn<QString>("typed");    // what the user types there; "@" is the test's folder
   QTest::addColumn<QString>("removed");  // folder removed before the dialog opens again
@@ -132,7 +132,7 @@ void SaveDialogTest::reopensOnTheRememberedPath_data() {
 }
 
 // Accepting the pre-filled name box unchanged gives the same file again.
-void SaveDialogTest::reopensOnTheRememberedPath() {
+void QtSaveDialogTest::ReopensOnTheRememberedPath() {
   QFETCH(QString, initial);
   QFETCH(QString, typed);
   QFETCH(QString, removed);
@@ -159,14 +159,14 @@ void SaveDialogTest::reopensOnTheRememberedPath() {
   QCOMPARE(QDir::cleanPath(FromNative(save_dialog.FileName())), QDir::cleanPath(remembered));
 }
 
-void SaveDialogTest::cancelChangesNothing_data() {
+void QtSaveDialogTest::CancelChangesNothing_data() {
   QTest::addColumn<QString>("how");
   QTest::newRow("Escape") << "escape";
   QTest::newRow("Cancel button") << "button";
   QTest::newRow("window closed") << "close";
 }
 
-void SaveDialogTest::cancelChangesNothing() {
+void QtSaveDialogTest::CancelChangesNothing() {
   QFETCH(QString, how);
   QtSaveDialog save_dialog;
   save_dialog.SetInitialDir(Native(folder_.path()));
@@ -207,7 +207,7 @@ void SaveDialogTest::cancelChangesNothing() {
   }
 }
 
-void SaveDialogTest::keepsTheFloatingPointEnvironment() {
+void QtSaveDialogTest::KeepsTheFloatingPointEnvironment() {
   QtSaveDialog save_dialog;
   save_dialog.SetInitialDir(Native(folder_.path()));
   QCOMPARE(std::fesetround(FE_UPWARD), 0);
@@ -226,7 +226,7 @@ void SaveDialogTest::keepsTheFloatingPointEnvironment() {
 // Qt's file dialog, left to itself, stores the folders it visited and its view in the user's
 // settings, shared by every Qt program, and takes them up again when the next one opens. This
 // dialog must neither read such settings nor write any.
-void SaveDialogTest::keepsNothingBetweenRuns() {
+void QtSaveDialogTest::KeepsNothingBetweenRuns() {
   const QString visited = QUrl::fromLocalFile(folder_.filePath("other")).toString();
   QFile settings(config_folder_ + "/QtProject.conf");
   QVERIFY(settings.open(QIODevice::WriteOnly));
@@ -258,7 +258,7 @@ void SaveDialogTest::keepsNothingBetweenRuns() {
   }
 }
 
-void SaveDialogTest::givesAFullPathWhenItsFolderIsGone_data() {
+void QtSaveDialogTest::GivesAFullPathWhenItsFolderIsGone_data() {
   QTest::addColumn<bool>("is_current");  // the folder is also the process's current directory
   QTest::newRow("the initial folder") << false;
   QTest::newRow("the initial folder, the current directory") << true;
@@ -267,7 +267,7 @@ void SaveDialogTest::givesAFullPathWhenItsFolderIsGone_data() {
 // The folder the dialog opens in is removed, as a shared folder may be by someone else: the
 // dialog opens in the nearest folder above it that exists, and the name typed goes there, as a
 // full path, now and when the dialog opens again.
-void SaveDialogTest::givesAFullPathWhenItsFolderIsGone() {
+void QtSaveDialogTest::GivesAFullPathWhenItsFolderIsGone() {
   QFETCH(bool, is_current);
   const QString start = QDir::currentPath();
   const QString gone = folder_.filePath("work/start");
@@ -306,7 +306,7 @@ void SaveDialogTest::givesAFullPathWhenItsFolderIsGone() {
 
 // The top view, "Computer", shows no folder: a bare name typed there is refused and the
 // dialog stays open; a full path is taken as typed.
-void SaveDialogTest::takesNoBareNameInTheComputerView() {
+void QtSaveDialogTest::TakesNoBareNameInTheComputerView() {
   QtSaveDialog save_dialog;
   save_dialog.SetInitialDir(Native(folder_.path()));
   bool refused = false;
@@ -335,7 +335,7 @@ int main(int argc, char* argv[]) {
   if (!config_folder.isValid()) return 1;
   qputenv("XDG_CONFIG_HOME", QFile::encodeName(config_folder.path()));
   QApplication app(argc, argv);
-  gratings::SaveDialogTest test(config_folder.path());
+  gratings::QtSaveDialogTest test(config_folder.path());
   return QTest::qExec(&test, argc, argv);
 }
 
