@@ -200,7 +200,7 @@ TEST_F(SetRenderTest, CommandLinesGiveTheirFiguresOrOneUsageError) {
     std::vector<std::string> expected = c.files;
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(Files(), expected);
-    ASSERT_EQ(std::system(("rm -rf '" + dir_ + "'/*").c_str()), 0);
+    RemoveEverythingIn(dir_);
   }
 }
 
@@ -308,7 +308,7 @@ TEST_F(SetRenderTest, AFailingFigureIsReportedAndTheSetGoesOn) {
       EXPECT_FALSE(ReadWholeFile(Path("p0.bmp")));
       EXPECT_EQ(rows[2][12], "");
     }
-    ASSERT_EQ(std::system(("rm -rf '" + dir_ + "'/*").c_str()), 0);
+    RemoveEverythingIn(dir_);
   }
 }
 

@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "runtime/errors.h"
+#include "support/test_files.h"
 
 namespace gratings {
 namespace {
@@ -220,23 +221,22 @@ std::string CreateErrorText(const std::string& path) {
 class WriterTest : public testing::Test {
  public:
   void SetUp() override {
-    char pattern[] = "/tmp/gratings-writer-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    folder_.emplace("gratings-writer-test");
+    dir_ = folder_->Path();
     ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
   }
   void TearDown() override {
     for (auto it = mounts_.rbegin(); it != mounts_.rend(); ++it) {
       EXPECT_EQ(umount2(it->c_str(), MNT_DETACH), 0) << *it;
     }
-    const std::string command = "chmod -R u+w '" + dir_ + "' 2>/dev/null; rm -rf '" + dir_ + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0);
+    folder_.reset();  // removed with everything in it, whatever its modes
   }
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }
   void Mounted(const std::string& point) { mounts_.push_back(point); }
 
   std::string dir_;
  private:
+  std::optional<TempFolder> folder_;
   std::vector<std::string> mounts_;
 };
 

@@ -36,6 +36,10 @@ std::string TempFolder::Full(const std::string& name) const {
   return name.empty() ? std::string() : path_ + "/" + name;
 }
 
+void RemoveEverythingIn(const std::string& folder) {
+  for (const auto& entry : fs::directory_iterator(folder)) fs::remove_all(entry.path());
+}
+
 std::optional<std::string> ReadWholeFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;

@@ -28,6 +28,9 @@ class TempFolder {
   std::string path_;
 };
 
+// Removes everything inside `folder`, leaving it empty.
+void RemoveEverythingIn(const std::string& folder);
+
 // The whole content of a file, or nothing when it cannot be opened for reading.
 std::optional<std::string> ReadWholeFile(const std::string& path);
 
