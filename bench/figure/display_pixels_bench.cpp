@@ -6,7 +6,7 @@
 #include <cstring>
 #include <memory>
 
-#include "figure/display_pixels.h"
+#include "window/display_pixels.h"
 #include "figure/draw_figure.h"
 
 namespace gratings {

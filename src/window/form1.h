@@ -40,7 +40,7 @@
 #include "figure/figure_params.h"
 #include "window/field_table.h"
 #include "figure/raster.h"
-#include "saving/save_commands.h"
+#include "window/save_commands.h"
 #include "window/error_box.h"
 #include "window/qt_save_dialog.h"
 

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "figure/display_pixels.h"
+#include "window/display_pixels.h"
 
 namespace gratings {
 

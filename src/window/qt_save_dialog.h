@@ -28,7 +28,7 @@
 #include <string>
 #include <utility>
 
-#include "saving/save_dialog.h"
+#include "window/save_dialog.h"
 
 class QWidget;
 

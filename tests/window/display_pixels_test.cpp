@@ -1,7 +1,7 @@
 // The display conversion: every way gives 0xFFRRGGBB for each blue-green-red triple, for any
 // pixel count (whole sixteen-pixel steps and the pixels left after them), and writes nothing
 // past the last pixel.
-#include "figure/display_pixels.h"
+#include "window/display_pixels.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "saving/save_commands.h"
+#include "window/save_commands.h"
 
 #include <utility>
 
-#include "saving/picture_file.h"
+#include "window/picture_file.h"
 
 namespace gratings {
 

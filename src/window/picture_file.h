@@ -6,8 +6,8 @@
 // and no temporary file remains. Throws EFCreateError
 // naming `file_name` exactly as passed when the file cannot be written, and EWriteError when
 // the content could not be stored completely.
-#ifndef GRATINGS_SAVING_PICTURE_FILE_H_
-#define GRATINGS_SAVING_PICTURE_FILE_H_
+#ifndef GRATINGS_WINDOW_PICTURE_FILE_H_
+#define GRATINGS_WINDOW_PICTURE_FILE_H_
 
 #include <string>
 
@@ -19,4 +19,4 @@ void SaveToFile(const Raster& raster, const std::string& file_name);
 
 }  // namespace gratings
 
-#endif  // GRATINGS_SAVING_PICTURE_FILE_H_
+#endif  // GRATINGS_WINDOW_PICTURE_FILE_H_

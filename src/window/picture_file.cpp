@@ -1,4 +1,4 @@
-#include "saving/picture_file.h"
+#include "window/picture_file.h"
 
 #include "saving/bmp_encoder.h"
 #include "saving/file_writer.h"

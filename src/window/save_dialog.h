@@ -10,8 +10,8 @@
 //               after it. Each Execute() opens with its name box pre-filled with this path.
 //
 // The window provides the real chooser; tests provide scripted ones.
-#ifndef GRATINGS_SAVING_SAVE_DIALOG_H_
-#define GRATINGS_SAVING_SAVE_DIALOG_H_
+#ifndef GRATINGS_WINDOW_SAVE_DIALOG_H_
+#define GRATINGS_WINDOW_SAVE_DIALOG_H_
 
 #include <string>
 
@@ -32,4 +32,4 @@ class SaveDialog {
 
 }  // namespace gratings
 
-#endif  // GRATINGS_SAVING_SAVE_DIALOG_H_
+#endif  // GRATINGS_WINDOW_SAVE_DIALOG_H_

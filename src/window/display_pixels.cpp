@@ -1,4 +1,4 @@
-#include "figure/display_pixels.h"
+#include "window/display_pixels.h"
 
 #include "runtime/processor.h"
 

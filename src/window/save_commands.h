@@ -13,14 +13,14 @@
 // read from or written to anywhere but the chosen file.
 //
 // The dialog must outlive the commands. Single-threaded, like the window that owns it.
-#ifndef GRATINGS_SAVING_SAVE_COMMANDS_H_
-#define GRATINGS_SAVING_SAVE_COMMANDS_H_
+#ifndef GRATINGS_WINDOW_SAVE_COMMANDS_H_
+#define GRATINGS_WINDOW_SAVE_COMMANDS_H_
 
 #include <functional>
 #include <string>
 
 #include "figure/raster.h"
-#include "saving/save_dialog.h"
+#include "window/save_dialog.h"
 
 namespace gratings {
 
@@ -50,4 +50,4 @@ class SaveCommands {
 
 }  // namespace gratings
 
-#endif  // GRATINGS_SAVING_SAVE_COMMANDS_H_
+#endif  // GRATINGS_WINDOW_SAVE_COMMANDS_H_

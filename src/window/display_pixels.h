@@ -8,8 +8,8 @@
 // instructions the processor has (SSSE3, AVX2, or the byte permutation of AVX-512 VBMI), chosen
 // when the program runs; elsewhere a portable loop does one pixel at a time. Every way gives the
 // same words.
-#ifndef GRATINGS_FIGURE_DISPLAY_PIXELS_H_
-#define GRATINGS_FIGURE_DISPLAY_PIXELS_H_
+#ifndef GRATINGS_WINDOW_DISPLAY_PIXELS_H_
+#define GRATINGS_WINDOW_DISPLAY_PIXELS_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -38,4 +38,4 @@ void RasterToXrgb(const Raster& raster, std::uint32_t* out);
 
 }  // namespace gratings
 
-#endif  // GRATINGS_FIGURE_DISPLAY_PIXELS_H_
+#endif  // GRATINGS_WINDOW_DISPLAY_PIXELS_H_

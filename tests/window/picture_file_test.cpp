@@ -1,6 +1,6 @@
 // SaveToFile writes the picture's BMP whatever the name; how files are written and replaced
 // is tested with the writer (file_writer_test.cpp).
-#include "saving/picture_file.h"
+#include "window/picture_file.h"
 
 #include <gtest/gtest.h>
 

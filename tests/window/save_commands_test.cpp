@@ -1,6 +1,6 @@
 // The Save and Save As commands against a scripted dialog, writing real files in a fresh folder.
 
-#include "saving/save_commands.h"
+#include "window/save_commands.h"
 
 #include <gtest/gtest.h>
 
@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "runtime/errors.h"
-#include "saving/picture_file.h"
-#include "saving/save_dialog.h"
+#include "window/picture_file.h"
+#include "window/save_dialog.h"
 #include "support/bmp_file.h"
 #include "support/test_files.h"
 
