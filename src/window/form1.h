@@ -18,7 +18,7 @@
 //   - a change of pattern by the user runs RadioGroup1Click, which redraws;
 //   - "manual save" runs Button2Click, Save As; the menu items run save1Click, Save, and
 //     saveas1Click, Save As. They write the picture as it stands, without redrawing it, through
-//     the save commands (saving/save_commands.h) and the save dialog SaveDialog1, which opens
+//     the save commands (window/save_commands.h) and the save dialog SaveDialog1, which opens
 //     in the folder FormCreate recorded. A file that cannot be written is reported in the error
 //     box; the name stays remembered, so the next Save tries that file again.
 // Every close route closes the window at once; nothing asks.

@@ -29,7 +29,7 @@ using PictureWriter = std::function<void(const Raster& picture, const std::strin
 
 class SaveCommands {
  public:
-  // Writes through SaveToFile (saving/picture_file.h).
+  // Writes through SaveToFile (window/picture_file.h).
   explicit SaveCommands(SaveDialog& dialog);
   SaveCommands(SaveDialog& dialog, PictureWriter writer);
 
