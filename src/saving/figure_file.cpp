@@ -68,7 +68,7 @@ FigureTexts ReadFigureTextsFromPng(const std::string& file_name) {
 FigureTexts ReadFigureTextsFromPng(std::FILE* file, const std::string& file_name) {
   std::vector<PngText> chunks;
   try {
-    chunks = ReadPngTexts(file);
+    chunks = ReadPngTexts(file, kParametersKeyword);
   } catch (const PngError& e) {
     if (e.Damaged()) {
       throw UsageError("'" + file_name + "' is a damaged PNG file (" + e.Message() + ")");

@@ -2,10 +2,13 @@
 //
 // ReadPngTexts: the text chunks (tEXt, zTXt inflated, iTXt) of a PNG file, in file order,
 // wherever they stand (before or after the image data), from the file's bytes or from an open
-// stream. Reads the image data row by row without keeping it, so the memory used does not grow
-// with the picture. Throws PngError when the bytes are not a readable PNG, with Damaged() set
-// when they start as one but are cut short or corrupt (a text chunk whose checksum does not
-// match included).
+// stream; with `keyword`, only those of that keyword. Only what the texts need is read: each
+// chunk's header, and the data of the text chunks asked for; the image data and every other
+// chunk are passed over unread and never decoded, so time and memory stay bounded whatever the
+// picture declares. A text (a chunk's data, or a compressed text inflated) may hold at most
+// kPngTextLimit bytes. Throws PngError when the bytes are not a PNG file, or a text is larger,
+// with Damaged() set when they start as one but are cut short or corrupt (a chunk header, or
+// a text chunk read: its checksum, its keyword, its compressed data).
 //
 // DecodePng: the pixels of a 500 x 500 PNG file as a raster; PngError for any other file.
 #ifndef GRATINGS_SAVING_PNG_READER_H_
@@ -15,6 +18,7 @@
 #include <cstdio>
 #include <memory>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "figure/raster.h"
@@ -22,8 +26,12 @@
 
 namespace gratings {
 
-std::vector<PngText> ReadPngTexts(std::span<const std::uint8_t> png);
-std::vector<PngText> ReadPngTexts(std::FILE* png);  // reads from the stream's position
+inline constexpr std::size_t kPngTextLimit = std::size_t{16} << 20;  // 16 MiB
+
+std::vector<PngText> ReadPngTexts(std::span<const std::uint8_t> png,
+                                  std::string_view keyword = {});
+// Reads from the stream's position.
+std::vector<PngText> ReadPngTexts(std::FILE* png, std::string_view keyword = {});
 
 std::unique_ptr<Raster> DecodePng(std::span<const std::uint8_t> png);
 

@@ -2,6 +2,7 @@
 #include "saving/png_reader.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstdint>
 #include <memory>
@@ -144,8 +145,76 @@ TEST(PngEncoderTest, NotAPng) {
       corrupt,
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {
-    EXPECT_THROW(ReadPngTexts(cases[i]), PngError) << i;
+    // The texts are read without the image data, so damage there is no reading error.
+    if (i + 1 < cases.size()) {
+      EXPECT_THROW(ReadPngTexts(cases[i]), PngError) << i;
+    }
     EXPECT_THROW(DecodePng(cases[i]), PngError) << i;
+  }
+  EXPECT_EQ(ReadPngTexts(corrupt), (std::vector<PngText>{{"a", "b"}}));
+}
+
+// `png` with a chunk of `type` and `data` put in after its header chunk.
+std::vector<std::uint8_t> WithChunk(std::vector<std::uint8_t> png, const std::string& type,
+                                    const std::string& data) {
+  std::string chunk;
+  for (int shift = 24; shift >= 0; shift -= 8) chunk += static_cast<char>(data.size() >> shift);
+  const std::string body = type + data;
+  chunk += body;
+  const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(body.data()), body.size());
+  for (int shift = 24; shift >= 0; shift -= 8) chunk += static_cast<char>(crc >> shift);
+  png.insert(png.begin() + 33, chunk.begin(), chunk.end());  // signature 8, IHDR 25
+  return png;
+}
+
+std::string Compressed(const std::string& text) {
+  uLongf size = compressBound(text.size());
+  std::string packed(size, '\0');
+  compress(reinterpret_cast<Bytef*>(packed.data()), &size,
+           reinterpret_cast<const Bytef*>(text.data()), text.size());
+  packed.resize(size);
+  return packed;
+}
+
+// A compressed text is inflated up to the bound and no further; bad compressed data is damage.
+TEST(PngReaderTest, CompressedTextsAreInflatedWithinTheBound) {
+  const auto raster = std::make_unique<Raster>();
+  const std::vector<std::uint8_t> png = EncodePng(*raster);
+  const std::string ours = std::string("ours") + '\0';
+  EXPECT_EQ(ReadPngTexts(WithChunk(png, "zTXt", ours + '\0' + Compressed("radius=5"))),
+            (std::vector<PngText>{{"ours", "radius=5"}}));
+  EXPECT_EQ(ReadPngTexts(WithChunk(png, "iTXt", ours + "\1\0en\0\0" + Compressed("r=6"))),
+            (std::vector<PngText>{{"ours", "r=6"}}));
+  const std::string bomb = Compressed(std::string(kPngTextLimit + 1, '\0'));
+  ASSERT_LT(bomb.size(), std::size_t{1} << 20);
+  try {
+    ReadPngTexts(WithChunk(png, "zTXt", ours + '\0' + bomb), "ours");
+    ADD_FAILURE() << "inflated past the bound";
+  } catch (const PngError& e) {
+    EXPECT_FALSE(e.Damaged()) << e.Message();
+  }
+  try {
+    ReadPngTexts(WithChunk(png, "zTXt", ours + '\0' + "not zlib data"));
+    ADD_FAILURE() << "bad compressed data read";
+  } catch (const PngError& e) {
+    EXPECT_TRUE(e.Damaged()) << e.Message();
+  }
+}
+
+// Only the text chunks asked for are read: others of any size, and image data of any declared
+// size, are passed over; a text larger than the bound is refused, not read.
+TEST(PngReaderTest, ReadsOnlyTheTextsAskedFor) {
+  const auto raster = std::make_unique<Raster>();
+  const std::vector<PngText> texts = {{"big", std::string(kPngTextLimit + 1, 'x')},
+                                      {"ours", "radius=5\n"}};
+  const std::vector<std::uint8_t> png = EncodePng(*raster, texts);
+  EXPECT_EQ(ReadPngTexts(png, "ours"), (std::vector<PngText>{{"ours", "radius=5\n"}}));
+  try {
+    ReadPngTexts(png);
+    ADD_FAILURE() << "a text over the bound was read";
+  } catch (const PngError& e) {
+    EXPECT_FALSE(e.Damaged());
+    EXPECT_NE(e.Message().find("big"), std::string::npos) << e.Message();
   }
 }
 
