@@ -6,6 +6,7 @@
 #ifndef GRATINGS_CLI_ERROR_LINE_H_
 #define GRATINGS_CLI_ERROR_LINE_H_
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -13,6 +14,11 @@
 #include "runtime/escaping.h"  // EscapeForLine
 
 namespace gratings {
+
+// At most kErrorLineShown bytes of the error box's text are shown (a cell of a parameter file
+// may be megabytes long); a longer text is cut between two characters and ends in
+// "... (N more bytes)".
+inline constexpr std::size_t kErrorLineShown = 4096;
 
 // "gratings-render: " + EscapeForLine(ErrorBoxText(message)), without the newline.
 std::string ErrorLine(std::string_view message);

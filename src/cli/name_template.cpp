@@ -16,6 +16,10 @@ int IndexWidth(std::uint64_t count) {
 }
 
 NameTemplate NameTemplate::Parse(std::string_view text) {
+  if (text.size() > kTemplateLimit) {
+    throw UsageError("the -o name is longer than " + std::to_string(kTemplateLimit) +
+                     " bytes; no file name is that long");
+  }
   NameTemplate result;
   std::string literal;
   auto flush = [&] {

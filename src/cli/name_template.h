@@ -3,7 +3,8 @@
 // Fields in braces are replaced by the figure's texts: {index} by its number, zero-padded to
 // the number of digits of the set's count; {pattern}, {inset-low}, {radius}, ... (the keys of
 // kParameters) by the figure's text for that key. "{{" and "}}" stand for a brace. Every other
-// byte is kept as given. Parse throws UsageError for an unknown field or an unmatched brace.
+// byte is kept as given. Parse throws UsageError for an unknown field or an unmatched brace,
+// and for a text longer than kTemplateLimit bytes (no file name is that long).
 //
 // Texts put into a name never hold "/" (number texts and pattern words cannot), so a field
 // never adds a folder level of its own.
@@ -56,6 +57,7 @@ class NameTemplate {
   std::optional<Collision> FindCollision(const FigureSet& set,
                                          std::uint64_t check_limit = kNameCheckLimit) const;
   static constexpr std::uint64_t kNameCheckLimit = std::uint64_t{1} << 23;
+  static constexpr std::size_t kTemplateLimit = 4096;  // PATH_MAX
 
   // True when the names differ by construction (see above).
   bool IndexSeparatesNames() const;

@@ -9,7 +9,8 @@
 // it), a cell in double quotes may hold ",", line breaks and doubled quotes. Blank lines are
 // skipped; a UTF-8 byte-order mark before the header is ignored.
 //
-// Parse throws UsageError naming `source` and the line a bad row starts on.
+// Parse throws UsageError naming `source` and the line a bad row starts on. The renderer reads
+// at most kParameterFileLimit bytes of a parameter file.
 #ifndef GRATINGS_CLI_PARAMETER_FILE_H_
 #define GRATINGS_CLI_PARAMETER_FILE_H_
 
@@ -23,6 +24,8 @@
 #include "cli/sweep_axis.h"
 
 namespace gratings {
+
+inline constexpr std::size_t kParameterFileLimit = std::size_t{16} << 20;  // 16 MiB
 
 struct ParameterFile {
   std::vector<std::size_t> columns;  // for each column, its position in kParameters

@@ -26,10 +26,18 @@ namespace gratings {
 
 namespace {
 
-std::string ReadAll(std::FILE* in) {
+// The whole of `in`, up to kParameterFileLimit bytes; UsageError naming `name` beyond that (a
+// file of that size, or an endless stream).
+std::string ReadAll(std::FILE* in, const std::string& name) {
   std::string text;
   char buffer[65536];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) text.append(buffer, n);
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) {
+    if (text.size() + n > kParameterFileLimit) {
+      throw UsageError("the parameter file " + name + " is larger than " +
+                       std::to_string(kParameterFileLimit >> 20) + " MiB");
+    }
+    text.append(buffer, n);
+  }
   return text;
 }
 
@@ -44,13 +52,13 @@ ParameterFile LoadParameterFile(const std::string& name, std::FILE* in,
                                 std::optional<FileId>& id) {
   if (name == "-") {
     id = RegularFileOf(in);
-    return ParseParameterFile(ReadAll(in), "standard input");
+    return ParseParameterFile(ReadAll(in, "on standard input"), "standard input");
   }
   std::FILE* file = std::fopen(name.c_str(), "rb");
   if (file == nullptr) throw UsageError("the parameter file " + name + " cannot be read");
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(file, std::fclose);
   id = RegularFileOf(file);
-  const std::string text = ReadAll(file);
+  const std::string text = ReadAll(file, name);
   if (std::ferror(file)) throw UsageError("the parameter file " + name + " cannot be read");
   return ParseParameterFile(text, name);
 }

@@ -186,6 +186,9 @@ TEST_F(SetRenderTest, CommandLinesGiveTheirFiguresOrOneUsageError) {
                                          "1:9999:1,5", "-o", "r{radius}_b{background}.bmp"}, 2,
        Line("figures 5 and 10000 would both be written to r1_b5.bmp; put {index} or the keys "
             "that change in the -o name"), {}},
+      {"a template longer than any file name", {"--radius", "1,2", "-o",
+                                                std::string(5000, 'a') + "{index}"}, 2,
+       Line("the -o name is longer than 4096 bytes; no file name is that long"), {}},
       {"a large set too large to check", {"--radius", "1:10000:1", "--background",
                                           "1:10000:1", "-o", "{radius}{background}.bmp"}, 2,
        Line("the set has 100000000 figures, too many to check their names one by one (at "
@@ -255,6 +258,12 @@ TEST_F(SetRenderTest, ABadParameterFileIsRefusedBeforeAnythingIsDrawn) {
   run = Render({"--params", "missing.csv", "-o", "{index}.bmp"});
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.err, Line("the parameter file missing.csv cannot be read"));
+  EXPECT_EQ(Files(), (std::vector<std::string>{"bad.csv", "good.csv"}));
+
+  // An endless stream is read up to the bound, not to the end of memory.
+  run = Render({"--params", "/dev/zero", "-o", "{index}.bmp"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, Line("the parameter file /dev/zero is larger than 16 MiB"));
   EXPECT_EQ(Files(), (std::vector<std::string>{"bad.csv", "good.csv"}));
 }
 
