@@ -183,7 +183,7 @@ TEST(PngReaderTest, CompressedTextsAreInflatedWithinTheBound) {
   const std::string ours = std::string("ours") + '\0';
   EXPECT_EQ(ReadPngTexts(WithChunk(png, "zTXt", ours + '\0' + Compressed("radius=5"))),
             (std::vector<PngText>{{"ours", "radius=5"}}));
-  EXPECT_EQ(ReadPngTexts(WithChunk(png, "iTXt", ours + std::string("\1\0en\0\0", 7) + Compressed("r=6"))),
+  EXPECT_EQ(ReadPngTexts(WithChunk(png, "iTXt", ours + std::string("\1\0en\0\0", 6) + Compressed("r=6"))),
             (std::vector<PngText>{{"ours", "r=6"}}));
   const std::string bomb = Compressed(std::string(kPngTextLimit + 1, '\0'));
   ASSERT_LT(bomb.size(), std::size_t{1} << 20);
