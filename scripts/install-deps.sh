@@ -16,6 +16,7 @@ test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool time
   python3-pil python3-pytest
+  clang libfuzzer-14-dev
   dpkg-dev help2man lintian desktop-file-utils appstream man-db file debootstrap
 )
 

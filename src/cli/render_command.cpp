@@ -181,66 +181,70 @@ ExitStatus PrintText(std::FILE* out, std::FILE* err, const std::string& text) {
 
 }  // namespace
 
-ExitStatus RunRenderCommand(std::span<const std::string> arguments, std::FILE* out,
-                            std::FILE* err) {
+RenderCommand ParseRenderCommand(std::span<const std::string> arguments) {
   std::vector<OptionDef> defs;
   for (const OptionRow& row : OptionRows()) defs.push_back(row.def);
+  const ParsedCommandLine parsed =
+      ParseCommandLine(arguments.empty() ? arguments : arguments.subspan(1), defs);
 
+  // The last occurrence of an option counts.
+  RenderCommand command;
+  SetRequest& request = command.request;
+  std::optional<std::string> output;
+  std::string format = "bmp";
+  std::optional<std::string> jobs;
+  bool quiet = false;
+  for (const ParsedOption& option : parsed.options) {
+    if (option.def < kOutputOption) {
+      request.texts[option.def - kFirstParameterOption] = option.value;
+      request.given[option.def - kFirstParameterOption] = true;
+      continue;
+    }
+    switch (option.def) {
+      case kOutputOption: output = option.value; break;
+      case kFormatOption: format = option.value; break;
+      case kFromOption: command.from = option.value; break;
+      case kKeepPartialOption: request.keep_partial = true; break;
+      case kParamsOption: request.params_file = option.value; break;
+      case kManifestOption: request.manifest = option.value; break;
+      case kJobsOption: jobs = option.value; break;
+      case kQuietOption: quiet = true; break;
+      case kHelpOption: command.help = true; break;
+      case kVersionOption: command.version = true; break;
+    }
+  }
+  if (command.help || command.version) return command;
+
+  // Usage errors first: nothing is read, converted or drawn when the command line is malformed.
+  if (!parsed.positionals.empty()) {
+    throw UsageError("unexpected argument '" + parsed.positionals.front() + "'");
+  }
+  if (format != "bmp" && format != "png") {
+    throw UsageError("unknown format '" + format + "' (bmp or png)");
+  }
+  if (!output) throw UsageError("no output file given (-o FILE, or -o - for standard output)");
+  request.output = *output;
+  request.format = format == "png" ? PictureFormat::kPng : PictureFormat::kBmp;
+  request.jobs = jobs ? ParseJobs(*jobs) : DefaultJobs();
+  request.show_progress = !quiet;
+  return command;
+}
+
+ExitStatus RunRenderCommand(std::span<const std::string> arguments, std::FILE* out,
+                            std::FILE* err) {
   try {
-    const ParsedCommandLine parsed =
-        ParseCommandLine(arguments.empty() ? arguments : arguments.subspan(1), defs);
-
-    // The last occurrence of an option counts.
-    std::array<std::optional<std::string>, kParameterCount> given_texts;
-    std::optional<std::string> output, from;
-    std::string format = "bmp";
-    std::optional<std::string> params, manifest, jobs;
-    bool keep_partial = false, help = false, version = false, quiet = false;
-    for (const ParsedOption& option : parsed.options) {
-      if (option.def < kOutputOption) {
-        given_texts[option.def] = option.value;
-        continue;
-      }
-      switch (option.def) {
-        case kOutputOption: output = option.value; break;
-        case kFormatOption: format = option.value; break;
-        case kFromOption: from = option.value; break;
-        case kKeepPartialOption: keep_partial = true; break;
-        case kParamsOption: params = option.value; break;
-        case kManifestOption: manifest = option.value; break;
-        case kJobsOption: jobs = option.value; break;
-        case kQuietOption: quiet = true; break;
-        case kHelpOption: help = true; break;
-        case kVersionOption: version = true; break;
+    RenderCommand command = ParseRenderCommand(arguments);
+    if (command.help) return PrintText(out, err, HelpText());
+    if (command.version) return PrintText(out, err, std::string(RendererNameAndVersion()) + "\n");
+    SetRequest& request = command.request;
+    if (command.from) {
+      // The file's texts, with the options given on the command line over them.
+      const FigureTexts stored = ReadFigureTextsFromPng(*command.from);
+      for (std::size_t k = 0; k < kParameterCount; ++k) {
+        if (!request.given[k]) request.texts[k] = stored[k];
       }
     }
-    if (help) return PrintText(out, err, HelpText());
-    if (version) return PrintText(out, err, std::string(RendererNameAndVersion()) + "\n");
-
-    // Usage errors first: nothing is converted or drawn when the command line is malformed.
-    if (!parsed.positionals.empty()) {
-      throw UsageError("unexpected argument '" + parsed.positionals.front() + "'");
-    }
-    if (format != "bmp" && format != "png") {
-      throw UsageError("unknown format '" + format + "' (bmp or png)");
-    }
-    if (!output) throw UsageError("no output file given (-o FILE, or -o - for standard output)");
-
-    SetRequest request;
-    if (from) request.texts = ReadFigureTextsFromPng(*from);
-    for (std::size_t k = 0; k < kParameterCount; ++k) {
-      if (given_texts[kFirstParameterOption + k]) {
-        request.texts[k] = *given_texts[kFirstParameterOption + k];
-        request.given[k] = true;
-      }
-    }
-    request.params_file = params;
-    request.manifest = manifest;
-    request.jobs = jobs ? ParseJobs(*jobs) : DefaultJobs();
-    request.output = *output;
-    request.format = format == "png" ? PictureFormat::kPng : PictureFormat::kBmp;
-    request.keep_partial = keep_partial;
-    request.show_progress = !quiet && isatty(fileno(err)) && IsSetRequest(request);
+    request.show_progress = request.show_progress && isatty(fileno(err)) && IsSetRequest(request);
     return RunSetCommand(request, stdin, out, err);
   } catch (const UsageError& e) {
     PrintErrorLine(err, e.Message());

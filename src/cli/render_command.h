@@ -17,13 +17,26 @@
 
 #include <cstdio>
 #include <span>
+#include <optional>
 #include <string>
 
+#include "cli/set_command.h"
 #include "runtime/exit_status.h"
 
 namespace gratings {
 
 ExitStatus RunRenderCommand(std::span<const std::string> arguments, std::FILE* out, std::FILE* err);
+
+// The command line read, before any file is read: what --help and --version ask, the PNG file
+// of --from, and the request (its texts are the options given, the others their defaults;
+// show_progress is false with --quiet). Throws UsageError for a malformed command line.
+struct RenderCommand {
+  bool help = false;
+  bool version = false;
+  std::optional<std::string> from;
+  SetRequest request;
+};
+RenderCommand ParseRenderCommand(std::span<const std::string> arguments);
 
 }  // namespace gratings
 

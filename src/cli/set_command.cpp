@@ -124,43 +124,49 @@ unsigned DefaultJobs() {
   return n > 0 ? static_cast<unsigned>(n) : 1;
 }
 
+SetPlan PlanSet(const SetRequest& request, std::FILE* in, std::uint64_t name_check_limit) {
+  SetPlan plan;
+  std::array<SweepAxis, kParameterCount> axes = ConvertAxes(request);
+  std::optional<ParameterFile> file;
+  if (request.params_file) {
+    file = LoadParameterFile(*request.params_file, in, plan.parameter_file_id);
+    for (const std::size_t key : file->columns) {
+      if (request.given[key]) {
+        throw UsageError("--" + std::string(kParameters[key].key) +
+                         " is given on the command line and as a column of the parameter "
+                         "file " + *request.params_file);
+      }
+    }
+  }
+  plan.set.emplace(std::move(axes), std::move(file));
+  if (IsSetRequest(request)) {
+    if (request.output == "-") {
+      throw UsageError("a set of figures cannot go to standard output; give -o a name such "
+                       "as fig-{index}.bmp");
+    }
+    plan.names = NameTemplate::Parse(request.output);
+    if (const auto collision = plan.names->FindCollision(*plan.set, name_check_limit)) {
+      throw UsageError("figures " + std::to_string(collision->first) + " and " +
+                       std::to_string(collision->second) + " would both be written to " +
+                       collision->name + "; put {index} or the keys that change in the -o name");
+    }
+  }
+  return plan;
+}
+
 ExitStatus RunSetCommand(const SetRequest& request, std::FILE* in, std::FILE* out,
                          std::FILE* err) {
   const bool one_figure = !IsSetRequest(request);
-  std::optional<FigureSet> set;
-  std::optional<NameTemplate> names;
-  std::optional<FileId> parameter_file_id;
+  SetPlan plan;
   try {
-    std::array<SweepAxis, kParameterCount> axes = ConvertAxes(request);
-    std::optional<ParameterFile> file;
-    if (request.params_file) {
-      file = LoadParameterFile(*request.params_file, in, parameter_file_id);
-      for (const std::size_t key : file->columns) {
-        if (request.given[key]) {
-          throw UsageError("--" + std::string(kParameters[key].key) +
-                           " is given on the command line and as a column of the parameter "
-                           "file " + *request.params_file);
-        }
-      }
-    }
-    set.emplace(std::move(axes), std::move(file));
-    if (!one_figure) {
-      if (request.output == "-") {
-        throw UsageError("a set of figures cannot go to standard output; give -o a name such "
-                         "as fig-{index}.bmp");
-      }
-      names = NameTemplate::Parse(request.output);
-      if (const auto collision = names->FindCollision(*set)) {
-        throw UsageError("figures " + std::to_string(collision->first) + " and " +
-                         std::to_string(collision->second) + " would both be written to " +
-                         collision->name +
-                         "; put {index} or the keys that change in the -o name");
-      }
-    }
+    plan = PlanSet(request, in);
   } catch (const std::exception& e) {
     PrintErrorLine(err, MessageOf(e));
     return ExitStatus::kUsage;
   }
+  std::optional<FigureSet>& set = plan.set;
+  std::optional<NameTemplate>& names = plan.names;
+  const std::optional<FileId>& parameter_file_id = plan.parameter_file_id;
 
   // The files figures must not write: the manifest and the parameter file.
   SetFiles files;

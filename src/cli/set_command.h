@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "cli/figure_set.h"
+#include "cli/name_template.h"
 #include "parameters/figure_texts.h"
 #include "saving/figure_file.h"
 #include "runtime/exit_status.h"
@@ -56,6 +57,18 @@ bool IsSetRequest(const SetRequest& request);
 
 ExitStatus RunSetCommand(const SetRequest& request, std::FILE* in, std::FILE* out,
                          std::FILE* err);
+
+// The checks made before anything is drawn, and what they give: every text and parameter-file
+// row converted into the set, and for a set (not one figure) the name template, checked for
+// two figures sharing a name with NameTemplate::FindCollision(set, name_check_limit). Reads
+// the parameter file (from `in` for "-"); throws UsageError or EConvertError.
+struct SetPlan {
+  std::optional<FigureSet> set;
+  std::optional<NameTemplate> names;          // none for one figure
+  std::optional<FileId> parameter_file_id;    // the parameter file, when it is a regular one
+};
+SetPlan PlanSet(const SetRequest& request, std::FILE* in,
+                std::uint64_t name_check_limit = NameTemplate::kNameCheckLimit);
 
 // The number of processors, for the default of --jobs.
 unsigned DefaultJobs();
