@@ -70,7 +70,8 @@ bool DialogKeys::eventFilter(QObject* watched, QEvent* event) {
       break;
   }
 
-  if (held == Qt::NoModifier && !(key->modifiers() & Qt::MetaModifier) &&
+  // The close letter ignores case: Shift only makes the capital, as Caps Lock does.
+  if ((held & ~Qt::ShiftModifier) == Qt::NoModifier && !(key->modifiers() & Qt::MetaModifier) &&
       qobject_cast<QAbstractButton*>(watched) != nullptr) {
     for (const QPointer<QPushButton>& button : push_buttons_) {
       if (button && MnemonicKey(button->text()) == key->key()) {

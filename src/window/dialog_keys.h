@@ -6,9 +6,10 @@
 //     button, and the default button otherwise (a text field, a radio item). With Shift, Ctrl
 //     or Alt held it clicks nothing.
 //   - Esc does nothing.
-//   - The mnemonic letter of a watched push button's caption, pressed alone while a button
-//     (push button or radio item) has the focus, clicks that push button; in a text field it is
-//     typed. Alt plus the letter is Qt's own mnemonic shortcut and works anywhere.
+//   - The mnemonic letter of a watched push button's caption, pressed while a button (push
+//     button or radio item) has the focus, clicks that push button, in either case (Shift or
+//     Caps Lock); with Ctrl held it does nothing, and in a text field it is typed. Alt plus the
+//     letter is Qt's own mnemonic shortcut and works anywhere.
 //
 // The default frame: the focused push button carries it while a watched push button has the
 // focus; otherwise the default button does.

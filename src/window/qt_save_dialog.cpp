@@ -106,6 +106,9 @@ bool QtSaveDialog::Execute() {
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setSizeGripEnabled(true);
+    // Every file of the folder is listed: hidden ones, named pipes, devices and links too,
+    // since the user may save onto any of them.
+    dialog.setFilter(dialog.filter() | QDir::Hidden | QDir::System);
     if (file_name_.empty()) {
       QString unused;
       dialog.setDirectory(NearestFolder(

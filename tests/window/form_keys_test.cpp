@@ -64,9 +64,12 @@ class FormKeysTest : public QObject {
     for (const char* control : {"Edit7", "item", "Button1", "Button2", "BitBtn1"}) {
       QTest::addRow("Esc on %s", control) << control << int(Qt::Key_Escape) << none << 0 << 0 << false;
     }
-    // C alone closes from a button or a pattern item; Alt+C closes from anywhere.
+    // C closes from a button or a pattern item however the capital is typed (Shift+C, or C
+    // with Caps Lock, which is the same key event); Alt+C closes from anywhere.
     for (const char* control : {"Button1", "Button2", "BitBtn1", "item"}) {
       QTest::addRow("C on %s", control) << control << int(Qt::Key_C) << none << 0 << 0 << true;
+      QTest::addRow("Shift+C on %s", control)
+          << control << int(Qt::Key_C) << int(Qt::ShiftModifier) << 0 << 0 << true;
     }
     for (const char* control : {"Edit7", "Edit4", "item", "Button1", "BitBtn1"}) {
       QTest::addRow("Alt+C on %s", control)

@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+#include <sys/stat.h>
+
 #include <cfenv>
 #include <string>
 #include <utility>
@@ -61,6 +63,7 @@ class QtSaveDialogTest : public QObject {
   void GivesAFullPathWhenItsFolderIsGone_data();
   void GivesAFullPathWhenItsFolderIsGone();
   void TakesNoBareNameInTheComputerView();
+  void ListsEveryFileOfTheFolder();
 
  private:
   QTemporaryDir folder_;
@@ -306,6 +309,45 @@ void QtSaveDialogTest::GivesAFullPathWhenItsFolderIsGone() {
 
 // The top view, "Computer", shows no folder: a bare name typed there is refused and the
 // dialog stays open; a full path is taken as typed.
+// Hidden files, a named pipe and links (one leading nowhere) are listed with the plain file.
+void QtSaveDialogTest::ListsEveryFileOfTheFolder() {
+  const QDir folder(folder_.path());
+  for (const char* name : {"plain.bmp", ".hidden.bmp"}) {
+    QFile file(folder.filePath(name));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+  }
+  QCOMPARE(mkfifo(QFile::encodeName(folder.filePath("pipe")).constData(), 0600), 0);
+  QVERIFY(QFile::link(folder.filePath("plain.bmp"), folder.filePath("link.bmp")));
+  QVERIFY(QFile::link(folder.filePath("missing.bmp"), folder.filePath("dangling.bmp")));
+  const QStringList expected = {".hidden.bmp", "dangling.bmp", "link.bmp", "other", "pipe",
+                                "plain.bmp"};
+
+  QtSaveDialog save_dialog;
+  save_dialog.SetInitialDir(Native(folder_.path()));
+  QStringList listed;
+  FileDialogUser user;
+  user.Then([&](QFileDialog& dialog) {
+    auto* view = dialog.findChild<QAbstractItemView*>("listView");
+    QVERIFY(view != nullptr);
+    // The folder's entries arrive from a thread of the model's own.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+          listed.clear();
+          const QModelIndex root = view->rootIndex();
+          for (int row = 0; row < view->model()->rowCount(root); ++row) {
+            listed << view->model()->index(row, 0, root).data().toString();
+          }
+          listed.sort();
+          return listed == expected;
+        }(),
+        10000);
+    dialog.reject();
+  });
+  QVERIFY(!save_dialog.Execute());
+  QVERIFY(!user.TimedOut());
+  QCOMPARE(listed, expected);
+}
+
 void QtSaveDialogTest::TakesNoBareNameInTheComputerView() {
   QtSaveDialog save_dialog;
   save_dialog.SetInitialDir(Native(folder_.path()));
