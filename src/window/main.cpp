@@ -2,16 +2,20 @@
 // window is closed.
 //
 // Without a display to open the window on (none named, or the one named cannot be reached),
-// it says so in one line on standard error and ends with status 1. Qt itself would print
+// it says so in one line on standard error and ends with status 1. When the window system
+// fails otherwise (a platform plugin that does not exist or cannot start, such as wayland
+// where there is none), the line says so with Qt's own reasons. Qt itself would print
 // several lines about its platform plugins and abort.
 #include <QApplication>
 #include <QByteArray>
 #include <QMessageLogContext>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "runtime/exit_status.h"
@@ -33,11 +37,31 @@ struct HeldMessage {
 };
 std::vector<HeldMessage> held_messages;
 
+// The one line that says why the window system could not be started. The X11 platform that
+// cannot reach a display is the usual case, "no display"; any other failure is told with what
+// Qt said about it (its platform messages, else the first line of its fatal message).
+std::string StartUpFailure(const QString& fatal_text) {
+  QStringList reasons;
+  bool no_display = false;
+  for (const HeldMessage& message : held_messages) {
+    if (!message.category.startsWith("qt.qpa")) continue;
+    if (message.category == "qt.qpa.xcb" && message.text.contains("could not connect to display")) {
+      no_display = true;
+    }
+    reasons << message.text.simplified();
+  }
+  if (no_display) return kNoDisplay;
+  if (reasons.isEmpty()) reasons << fatal_text.section('\n', 0, 0).simplified();
+  return "gratings: the window system could not be started: " +
+         reasons.join("; ").toStdString() + "\n";
+}
+
 // Qt ends the program with a fatal message when it cannot start its window system; that is
 // the only fatal message it sends while the application starts.
 void StartUpMessages(QtMsgType type, const QMessageLogContext& context, const QString& text) {
   if (type == QtFatalMsg) {
-    std::fputs(kNoDisplay, stderr);
+    const std::string line = StartUpFailure(text);
+    std::fputs(line.c_str(), stderr);
     std::fflush(stderr);
     std::_Exit(gratings::ExitCode(gratings::ExitStatus::kFailure));
   }

@@ -266,6 +266,25 @@ class EndToEndTest : public QObject {
     QVERIFY(QDir(folder.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
   }
 
+  // With the display there, a platform plugin that cannot be used is told with Qt's reason.
+  void AnUnusablePlatformGivesQtsReasonInOneLine() {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QVERIFY(environment.contains("DISPLAY"));  // the test's own X server
+    environment.insert("QT_QPA_PLATFORM", "no-such-platform");
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(GRATINGS_EXE, {});
+    QVERIFY2(program.waitForFinished(30000), "the program did not end");
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 1);
+    const QByteArray error = program.readAllStandardError();
+    QVERIFY2(error.endsWith('\n') && error.count('\n') == 1, error.constData());
+    QVERIFY2(error.startsWith("gratings: the window system could not be started: "),
+             error.constData());
+    QVERIFY2(error.contains("\"no-such-platform\""), error.constData());
+    QVERIFY2(!error.contains("no display"), error.constData());
+  }
+
   void SavesTheRenderersFilesThroughManualSaveAndTheMenu() {
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
