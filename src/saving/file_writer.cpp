@@ -2,22 +2,18 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
-#include <condition_variable>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <optional>
-#include <random>
 #include <set>
 #include <string>
 #include <utility>
@@ -25,7 +21,10 @@
 
 #include "runtime/errors.h"
 #include "saving/file_attributes.h"
+#include "saving/file_holds.h"
+#include "saving/save_descriptors.h"
 #include "saving/signal_safe_io.h"
+#include "saving/temp_file.h"
 #include "saving/undo_on_signal.h"
 
 namespace gratings {
@@ -34,146 +33,6 @@ namespace {
 
 // ---------------------------------------------------------------------------------------------
 // Small helpers
-
-// The descriptors that saves in progress have open on the files they write (the file named,
-// or a temporary file that will take its name). OwnWritingDescriptor passes over them: they
-// are another thread's save, not a descriptor the process was given to write to. A descriptor
-// is added as it is opened and removed as it is closed, both under the lock, so a look at the
-// list never sees one of them as a stranger.
-std::mutex g_own_fds_mutex;
-std::set<int> g_own_fds;
-
-// Opens with `open_call` (which gives a descriptor or -1) and notes the descriptor as a save's
-// own. errno is that of the open. `locked` says whether the open happens under the list's
-// lock; an open that may wait long (for a pipe's reader) does not.
-template <typename OpenCall>
-int OpenOwn(OpenCall open_call, bool locked = true) {
-  std::unique_lock lock(g_own_fds_mutex, std::defer_lock);
-  if (locked) lock.lock();
-  const int fd = open_call();
-  if (fd >= 0) {
-    const int error = errno;
-    if (!locked) lock.lock();
-    g_own_fds.insert(fd);
-    errno = error;
-  }
-  return fd;
-}
-
-// Closes a descriptor when it goes out of scope. One made with Own() is one of the saves' own
-// descriptors (see g_own_fds) and leaves that list as it is closed.
-class UniqueFd {
- public:
-  UniqueFd() = default;
-  explicit UniqueFd(int fd) : fd_(fd) {}
-  static UniqueFd Own(int fd) {
-    UniqueFd own(fd);
-    own.own_ = fd >= 0;
-    return own;
-  }
-  UniqueFd(UniqueFd&& other) noexcept : fd_(other.fd_), own_(other.own_) { other.fd_ = -1; }
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-  UniqueFd& operator=(UniqueFd&& other) noexcept {
-    if (this != &other) {
-      Reset();
-      fd_ = std::exchange(other.fd_, -1);
-      own_ = other.own_;
-    }
-    return *this;
-  }
-  ~UniqueFd() { Reset(); }
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  void Reset(int fd = -1) {
-    Close();
-    fd_ = fd;
-  }
-  // Closes the descriptor and tells whether closing reported an error.
-  bool Close() {
-    const int fd = std::exchange(fd_, -1);
-    if (fd < 0) return true;
-    if (!own_) return close(fd) == 0;
-    own_ = false;
-    std::lock_guard lock(g_own_fds_mutex);
-    g_own_fds.erase(fd);
-    return close(fd) == 0;
-  }
-
- private:
-  int fd_ = -1;
-  bool own_ = false;
-};
-
-// ---------------------------------------------------------------------------------------------
-// One save of a file at a time
-
-FileId IdOf(const struct stat& st) { return {st.st_dev, st.st_ino}; }
-
-std::mutex g_busy_mutex;
-std::condition_variable g_busy_freed;
-std::set<FileId> g_busy_files;
-
-// Holds a file (device and inode) for one save: two saves of one file in this process never
-// overlap, whatever names they reach it by.
-class FileHold {
- public:
-  FileHold() = default;
-  FileHold(const FileHold&) = delete;
-  FileHold& operator=(const FileHold&) = delete;
-  ~FileHold() { Release(); }
-
-  // Takes the file and gives true when no other save holds it. Otherwise waits until the save
-  // that holds it has ended and gives false without taking it: the caller has to look its
-  // name up again, since that save may have put another file in its place.
-  bool Take(const FileId& id) {
-    std::unique_lock lock(g_busy_mutex);
-    if (g_busy_files.insert(id).second) {
-      held_ = id;
-      return true;
-    }
-    g_busy_freed.wait(lock, [&] { return !g_busy_files.contains(id); });
-    return false;
-  }
-
-  void Release() {
-    if (!held_) return;
-    {
-      std::lock_guard lock(g_busy_mutex);
-      g_busy_files.erase(*held_);
-    }
-    held_.reset();
-    g_busy_freed.notify_all();
-  }
-
- private:
-  std::optional<FileId> held_;
-};
-
-// A claim on a file made for one save (see WriteClaims), withdrawn when the save leaves the
-// file unwritten after all (a temporary file that was dropped).
-class ClaimHold {
- public:
-  ClaimHold() = default;
-  ClaimHold(const ClaimHold&) = delete;
-  ClaimHold& operator=(const ClaimHold&) = delete;
-  ~ClaimHold() {
-    if (claims_ != nullptr && !kept_) claims_->Unclaim(id_);
-  }
-  // Claims `id`; throws what the claims throw when they refuse it.
-  void Claim(WriteClaims* claims, const FileId& id) {
-    if (claims == nullptr) return;
-    claims->Claim(id);
-    claims_ = claims;
-    id_ = id;
-  }
-  void Keep() { kept_ = true; }
-
- private:
-  WriteClaims* claims_ = nullptr;
-  FileId id_{};
-  bool kept_ = false;
-};
 
 bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
@@ -225,163 +84,6 @@ void SyncFolder(int dir_fd) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Temporary files
-
-std::string RandomTempName() {
-  static const char kChars[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  thread_local std::mt19937 rng(static_cast<unsigned>(
-      std::chrono::steady_clock::now().time_since_epoch().count() ^ (getpid() << 16) ^
-      (static_cast<unsigned>(gettid()) << 8)));
-  std::uniform_int_distribution<int> pick(0, sizeof kChars - 2);
-  std::string name = ".gratings-";
-  for (int i = 0; i < 10; ++i) name += kChars[pick(rng)];
-  return name + ".tmp";
-}
-
-// A new file in a folder that nobody else sees until it is linked in: unnamed (O_TMPFILE)
-// where the file system allows, otherwise a named one with a random name that the undo guard
-// removes on SIGINT, SIGTERM and SIGHUP and the destructor removes on any other way out.
-class TempFile {
- public:
-  explicit TempFile(int dir_fd) : dir_fd_(dir_fd) {}
-  TempFile(const TempFile&) = delete;
-  TempFile& operator=(const TempFile&) = delete;
-  ~TempFile() {
-    fd_.Reset();
-    if (!name_.empty()) {
-      unlinkat(dir_fd_, name_.c_str(), 0);
-      guard_->Disarm();
-    }
-  }
-
-  // Gives 0 or the error of the creation.
-  int Create(mode_t mode, bool named_only) {
-    if (!named_only) {
-      fd_ = UniqueFd::Own(
-          OpenOwn([&] { return openat(dir_fd_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode); }));
-      if (fd_.valid()) return 0;
-      // Kernels and file systems without unnamed files say so in different ways.
-      if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
-    }
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      const std::string name = RandomTempName();
-      int error = 0;
-      Guard().Update([&](Undo& undo) {
-        fd_ = UniqueFd::Own(OpenOwn([&] {
-          return openat(dir_fd_, name.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, mode);
-        }));
-        error = fd_.valid() ? 0 : errno;
-        if (fd_.valid()) {
-          undo.dir_fd = dir_fd_;
-          std::snprintf(undo.temp_name, sizeof undo.temp_name, "%s", name.c_str());
-        }
-      });
-      if (fd_.valid()) {
-        name_ = name;
-        return 0;
-      }
-      if (error != EEXIST) return error;
-    }
-    return EEXIST;
-  }
-
-  int fd() const { return fd_.get(); }
-
-  // Holds the new file for this save and claims it, before it gets a name (see FileHold and
-  // WriteClaims). Throws what the claims throw.
-  void HoldAndClaim(WriteClaims* claims) {
-    struct stat st;
-    if (fstat(fd_.get(), &st) != 0) throw EWriteError();
-    while (!hold_.Take(IdOf(st))) {
-    }
-    claim_.Claim(claims, IdOf(st));
-  }
-
-  // Gives the file the name `name`, which must not exist. Gives 0, EEXIST when it does exist,
-  // or another error.
-  int LinkAs(const std::string& name) {
-    if (name_.empty()) {
-      const int error = LinkUnnamed(name);
-      if (error == 0) claim_.Keep();
-      return error;
-    }
-    if (renameat2(dir_fd_, name_.c_str(), dir_fd_, name.c_str(), RENAME_NOREPLACE) == 0) {
-      Forget();
-      return 0;
-    }
-    if (errno != EINVAL && errno != ENOSYS) return errno;
-    // No RENAME_NOREPLACE here: a hard link also refuses an existing name.
-    if (linkat(dir_fd_, name_.c_str(), dir_fd_, name.c_str(), 0) == 0) {
-      unlinkat(dir_fd_, name_.c_str(), 0);
-      Forget();
-      return 0;
-    }
-    if (errno != EPERM) return errno;
-    // Nor hard links: a plain rename, which would replace a file created meanwhile.
-    if (renameat(dir_fd_, name_.c_str(), dir_fd_, name.c_str()) != 0) return errno;
-    Forget();
-    return 0;
-  }
-
-  // Renames the file over `name`. Gives 0 or the error.
-  int ReplaceWith(const std::string& name) {
-    if (name_.empty()) {
-      // An unnamed file needs a name of its own first; it lives only until the rename.
-      int error = EEXIST;
-      for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
-        const std::string temp = RandomTempName();
-        Guard().Update([&](Undo& undo) {
-          error = LinkUnnamed(temp);
-          if (error == 0) {
-            undo.dir_fd = dir_fd_;
-            std::snprintf(undo.temp_name, sizeof undo.temp_name, "%s", temp.c_str());
-            name_ = temp;
-          }
-        });
-      }
-      if (error != 0) return error;
-    }
-    if (renameat(dir_fd_, name_.c_str(), dir_fd_, name.c_str()) != 0) return errno;
-    Forget();
-    return 0;
-  }
-
- private:
-  // The undo guard, made when first needed: an unnamed file vanishes with the process by
-  // itself, so a save that never names its temporary file installs no signal handler.
-  UndoGuard& Guard() {
-    if (!guard_) guard_.emplace();
-    return *guard_;
-  }
-
-  int LinkUnnamed(const std::string& name) {
-    const std::string proc_path = "/proc/self/fd/" + std::to_string(fd_.get());
-    if (linkat(AT_FDCWD, proc_path.c_str(), dir_fd_, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-      return 0;
-    }
-    if (errno != ENOENT) return errno;
-    // No /proc: linking by descriptor needs a privilege, but try.
-    if (linkat(fd_.get(), "", dir_fd_, name.c_str(), AT_EMPTY_PATH) == 0) return 0;
-    return errno;
-  }
-
-  // The file has its final name: nothing is to be removed, and its claim stands.
-  void Forget() {
-    name_.clear();
-    claim_.Keep();
-    if (guard_) guard_->Disarm();
-  }
-
-  int dir_fd_;
-  std::optional<UndoGuard> guard_;  // only once there is a name to remove
-  // Declared before the descriptor, so that they are let go after it is closed.
-  FileHold hold_;
-  ClaimHold claim_;
-  UniqueFd fd_;
-  std::string name_;
-};
-
-// ---------------------------------------------------------------------------------------------
 // The routes
 
 // The lowest-numbered descriptor of this process that is open for writing on the regular file
@@ -389,7 +91,7 @@ class TempFile {
 // redirected to it, `3>file`), reached again through /dev/stdout, /dev/fd/N or /proc/self/fd/N.
 int OwnWritingDescriptor(const struct stat& st, int skip_fd) {
   // Saves in progress neither open nor close their descriptors while this looks.
-  std::lock_guard lock(g_own_fds_mutex);
+  const std::lock_guard lock(OwnDescriptorsMutex());
   std::vector<int> fds;
   if (DIR* dir = opendir("/proc/self/fd")) {
     const int own = dirfd(dir);
@@ -404,7 +106,7 @@ int OwnWritingDescriptor(const struct stat& st, int skip_fd) {
   }
   std::sort(fds.begin(), fds.end());
   for (const int fd : fds) {
-    if (fd == skip_fd || g_own_fds.contains(fd)) continue;
+    if (fd == skip_fd || IsOwnDescriptor(fd)) continue;
     const int flags = fcntl(fd, F_GETFL);
     if (flags < 0 || (flags & O_PATH) == O_PATH || (flags & O_ACCMODE) == O_RDONLY) continue;
     struct stat other;
@@ -570,7 +272,7 @@ void WriteStream(int fd, std::span<const std::uint8_t> bytes, const WriteFunctio
 
 // Opens `name` in `dir_fd` for writing without creating or truncating it. Gives -1 with errno
 // set when it cannot. A named pipe with no reader gives ENXIO unless `pipe` says to wait.
-// The descriptor is one of the saves' own (see g_own_fds).
+// The descriptor is one of the saves' own (see save_descriptors.h).
 int OpenExisting(int dir_fd, const std::string& name, int extra_flags, PipeWait pipe) {
   const int flags = O_WRONLY | O_NOCTTY | O_CLOEXEC | extra_flags;
   int fd = OpenOwn([&] { return openat(dir_fd, name.c_str(), flags | O_NONBLOCK, 0666); });
