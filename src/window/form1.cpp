@@ -12,8 +12,11 @@
 #include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollArea>
+#include <QShowEvent>
 
+#include <algorithm>
 #include <limits>
 
 #include "parameters/figure_texts.h"
@@ -74,6 +77,7 @@ TForm1::TForm1(ErrorBoxFn show_error, FigurePainter paint)
   // inside the frame: the menu bar above the client area.
   move(-1, 8);
   resize(kClientWidth, kMenuBarHeight + kClientHeight);
+  FitScreen();
 
   Dispatch(&TForm1::FormCreate, this);
 }
@@ -196,6 +200,27 @@ void TForm1::BuildKeyboard() {
 void TForm1::Dispatch(Handler handler, QObject* sender) {
   RunHandler([this, handler, sender] { (this->*handler)(sender); },
              [this](const QString& text) { show_error_(this, title_, text); });
+}
+
+void TForm1::FitScreen() {
+  // On a small screen, or at a large scale factor, the window starts smaller than its page,
+  // which the scroll area then scrolls; the picture itself is never scaled down. The frame's
+  // own size is known once the window is shown.
+  const QScreen* shown_on = screen();
+  if (shown_on == nullptr) return;
+  const QSize room = shown_on->availableGeometry().size();
+  const QSize frame = frameGeometry().size() - geometry().size();
+  const QSize fitting(std::min(width(), room.width() - frame.width()),
+                      std::min(height(), room.height() - frame.height()));
+  if (fitting != size()) resize(fitting.expandedTo(QSize(1, 1)));
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (!fitted_on_show_) {
+    fitted_on_show_ = true;
+    FitScreen();
+  }
 }
 
 void TForm1::changeEvent(QEvent* event) {

@@ -143,6 +143,7 @@ class TForm1 : public QMainWindow {
 
  protected:
   void changeEvent(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   using Handler = void (TForm1::*)(QObject* Sender);
@@ -150,6 +151,8 @@ class TForm1 : public QMainWindow {
   void BuildMenu();
   void BuildControls(QWidget* client);
   void BuildKeyboard();
+  // Makes the window no larger than the room its screen has for it.
+  void FitScreen();
   const Raster& CurrentPicture();
 
   QString title_;
@@ -161,6 +164,7 @@ class TForm1 : public QMainWindow {
   DialogKeys* dialog_keys_ = nullptr;
   SaveCommands save_commands_{SaveDialog1};  // after SaveDialog1, which it refers to
   bool activated_ = false;
+  bool fitted_on_show_ = false;
 };
 
 }  // namespace gratings

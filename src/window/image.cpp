@@ -6,7 +6,11 @@
 #include <QPoint>
 #include <QRect>
 #include <QRegion>
+#include <QShowEvent>
+#include <QWindow>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "window/display_pixels.h"
@@ -60,14 +64,41 @@ void TImage::RefreshDisplay() {
   display_stale_ = false;
 }
 
+int TImage::PixelBlock() const {
+  return std::max(1, static_cast<int>(std::floor(devicePixelRatioF())));
+}
+
+QSize TImage::PictureSize() const {
+  // The picture's 500 * n device pixels in logical units, rounded up so that none is cut off.
+  const double side = Raster::kWidth * PixelBlock() / devicePixelRatioF();
+  const int logical = static_cast<int>(std::ceil(side - 1e-9));
+  return QSize(logical, logical);
+}
+
+void TImage::FitToPicture() {
+  if (size() != PictureSize()) resize(PictureSize());
+}
+
+void TImage::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  FitToPicture();
+  if (QWindow* window = this->window()->windowHandle(); window && !screen_watched_) {
+    screen_watched_ = true;
+    connect(window, &QWindow::screenChanged, this, [this] { FitToPicture(); });
+  }
+}
+
 void TImage::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   QRegion rest = event->region();
   if (picture_) {
     RefreshDisplay();  // only if the paint came before the queued refresh
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    // Each picture pixel is an n x n block of device pixels: with the image's own ratio at
+    // dpr / n, the painter scales it by exactly n, and nothing is resampled.
+    display_.setDevicePixelRatio(devicePixelRatioF() / PixelBlock());
     painter.drawImage(QPoint(0, 0), display_);
-    rest -= QRect(0, 0, Raster::kWidth, Raster::kHeight);
+    rest -= QRect(QPoint(0, 0), PictureSize());
   }
   // Where there is no picture, the window's background.
   for (const QRect& r : rest) painter.fillRect(r, palette().window());

@@ -10,13 +10,17 @@
 // handler that painted has returned (or by the next paint, should that come first), so a
 // repaint only copies it to the screen.
 //
-// Pixels are never smoothed: at a device pixel ratio of 1 each picture pixel is one screen
-// pixel, and at any other ratio the picture is scaled nearest-neighbour (the gratings are a few
-// pixels wide, and filtering would wash them out).
+// Pixels are never smoothed nor resampled: each picture pixel is an n x n block of device
+// pixels, n the largest whole number not above the device pixel ratio (at least 1), so at a
+// ratio of 1.5 the picture is shown 1:1 and at 2 or 2.5 pixel-doubled. The gratings are a few
+// pixels wide; a fractional scale would show stripes of unequal width, another stimulus. The
+// control takes the picture's size (PictureSize(), in logical pixels) when it is shown and
+// when its window moves to another screen.
 #ifndef GRATINGS_WINDOW_IMAGE_H_
 #define GRATINGS_WINDOW_IMAGE_H_
 
 #include <QImage>
+#include <QSize>
 #include <QWidget>
 
 #include <memory>
@@ -39,6 +43,10 @@ class TImage : public QWidget {
   // The picture; nullptr before the first Canvas().
   const Raster* Picture() const { return picture_.get(); }
 
+  // The n of the n x n device-pixel blocks, and the picture's size in logical pixels.
+  int PixelBlock() const;
+  QSize PictureSize() const;
+
   // End of public API. Test-only accessors follow: they let the tests see when the display
   // form is converted, and nothing else calls them.
 
@@ -49,15 +57,18 @@ class TImage : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void RefreshDisplay();
+  void FitToPicture();
 
   std::unique_ptr<Raster> picture_;  // about 750 KB, so on the heap
   std::unique_ptr<TCanvas> canvas_;
   QImage display_;  // 1 MB
   bool display_stale_ = false;
   bool refresh_queued_ = false;
+  bool screen_watched_ = false;
 };
 
 }  // namespace gratings
