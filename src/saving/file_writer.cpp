@@ -2,12 +2,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -389,11 +391,46 @@ void Save(const std::string& path, std::span<const std::uint8_t> bytes, PipeWait
   }
 }
 
+// write(2) within `limits`: a piece at a time, so that a cancel is seen between pieces; on a
+// device or a pipe without blocking, waiting for room a tenth of a second at a time, so that a
+// cancel is seen while it waits and a wait longer than the stall limit fails with ETIMEDOUT.
+ssize_t WriteWithin(const WriteLimits& limits, int fd, const void* data, std::size_t size) {
+  constexpr std::size_t kPiece = std::size_t{64} << 10;
+  size = std::min(size, kPiece);
+  struct stat st;
+  if (fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0 && (flags & O_NONBLOCK) == 0) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  }
+  const auto start = std::chrono::steady_clock::now();
+  for (;;) {
+    if (limits.cancel != nullptr && limits.cancel->load()) {
+      errno = ECANCELED;
+      return -1;
+    }
+    const ssize_t n = ::write(fd, data, size);
+    if (n >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return n;
+    if (limits.stall_limit.count() > 0 &&
+        std::chrono::steady_clock::now() - start >= limits.stall_limit) {
+      errno = ETIMEDOUT;
+      return -1;
+    }
+    pollfd room{fd, POLLOUT, 0};
+    poll(&room, 1, 100);
+  }
+}
+
 }  // namespace
 
 void WriteFile(const std::string& path, std::span<const std::uint8_t> bytes, PipeWait pipe,
-               WriteClaims* claims) {
-  Save(path, bytes, pipe, WriterSeams{}, claims);
+               WriteClaims* claims, const WriteLimits& limits) {
+  WriterSeams seams;
+  if (limits.stall_limit.count() > 0 || limits.cancel != nullptr) {
+    seams.write = [&limits](int fd, const void* data, std::size_t size) {
+      return WriteWithin(limits, fd, data, size);
+    };
+  }
+  Save(path, bytes, pipe, seams, claims);
 }
 
 void WriteFileWithSeams(const std::string& path, std::span<const std::uint8_t> bytes,

@@ -71,6 +71,8 @@
 
 #include <sys/types.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <compare>
@@ -98,8 +100,19 @@ class WriteClaims {
   virtual void Unclaim(const FileId& id) = 0;
 };
 
+// Limits for a save that must not hold its caller for long (the window's): with a stall limit,
+// a device or pipe that takes no byte for that long (a reader that does not read, a stalled
+// device) fails the save; with `cancel`, setting it fails the save at the next piece written
+// (64 KiB) or within a tenth of a second of waiting for room. Either way the save ends as any
+// failed one, with EWriteError (ETIMEDOUT or ECANCELED) and the old file as it was.
+struct WriteLimits {
+  std::chrono::milliseconds stall_limit{0};  // 0: no limit
+  const std::atomic<bool>* cancel = nullptr;
+};
+
 void WriteFile(const std::string& path, std::span<const std::uint8_t> bytes,
-               PipeWait pipe = PipeWait::kFailAtOnce, WriteClaims* claims = nullptr);
+               PipeWait pipe = PipeWait::kFailAtOnce, WriteClaims* claims = nullptr,
+               const WriteLimits& limits = {});
 
 // ---- Test-only ------------------------------------------------------------------------------
 

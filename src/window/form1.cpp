@@ -3,7 +3,9 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
+#include <QCloseEvent>
 #include <QEvent>
+#include <QEventLoop>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,11 +19,16 @@
 #include <QShowEvent>
 
 #include <algorithm>
+#include <exception>
+#include <thread>
+#include <vector>
 #include <limits>
 
 #include "parameters/figure_texts.h"
-#include "window/field_table.h"
 #include "runtime/str_to_int.h"
+#include "saving/bmp_encoder.h"
+#include "saving/file_writer.h"
+#include "window/field_table.h"
 #include "window/application_title.h"
 #include "window/close_button.h"
 #include "window/dialog_keys.h"
@@ -246,13 +253,56 @@ void TForm1::Button1Click(QObject*) {
 
 void TForm1::BitBtn1Click(QObject*) { close(); }
 
-void TForm1::save1Click(QObject*) { save_commands_.Save(CurrentPicture()); }
+void TForm1::save1Click(QObject*) {
+  if (!saving_) save_commands_.Save(CurrentPicture());
+}
 
-void TForm1::saveas1Click(QObject*) { save_commands_.SaveAs(CurrentPicture()); }
+void TForm1::saveas1Click(QObject*) {
+  if (!saving_) save_commands_.SaveAs(CurrentPicture());
+}
 
 void TForm1::RadioGroup1Click(QObject* Sender) { Button1Click(Sender); }
 
-void TForm1::Button2Click(QObject*) { save_commands_.SaveAs(CurrentPicture()); }
+void TForm1::Button2Click(QObject*) {
+  if (!saving_) save_commands_.SaveAs(CurrentPicture());
+}
+
+void TForm1::WriteInBackground(const Raster& picture, const std::string& file_name) {
+  const std::vector<std::uint8_t> bytes = EncodeBmp(picture);  // the picture as it is now
+  std::exception_ptr error;
+  QEventLoop waiting;
+  saving_ = true;
+  cancel_save_ = false;
+  std::thread writer([&] {
+    try {
+      WriteFile(file_name, bytes, PipeWait::kFailAtOnce, nullptr,
+                WriteLimits{save_stall_limit_, &cancel_save_});
+    } catch (...) {
+      error = std::current_exception();
+    }
+    QMetaObject::invokeMethod(&waiting, &QEventLoop::quit, Qt::QueuedConnection);
+  });
+  waiting.exec();
+  writer.join();
+  saving_ = false;
+  if (close_after_save_) {
+    // The window was closed meanwhile: it closes now, once this handler has returned, and a
+    // save that the closing ended is no error to show.
+    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    if (cancel_save_) return;
+  }
+  if (error) std::rethrow_exception(error);
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  if (saving_) {
+    cancel_save_ = true;
+    close_after_save_ = true;
+    event->ignore();
+    return;
+  }
+  QMainWindow::closeEvent(event);
+}
 
 // The picture as it stands, with whatever the last redraw painted, also when it stopped
 // part-way. FormCreate's first redraw creates it; only if that redraw had stopped before

@@ -21,7 +21,12 @@
 //     the save commands (window/save_commands.h) and the save dialog SaveDialog1, which opens
 //     in the folder FormCreate recorded. A file that cannot be written is reported in the error
 //     box; the name stays remembered, so the next Save tries that file again.
-// Every close route closes the window at once; nothing asks.
+// A save never holds the window: the picture is encoded at once, then written on a thread of
+// its own while the window goes on painting and taking clicks and keys (another save command
+// meanwhile does nothing). A file that takes no byte for kSaveStallLimit (a named pipe whose
+// reader does not read, a stalled device) ends the save with the write error.
+// Every close route closes the window at once; nothing asks. During a save, closing ends the
+// save as a failed one (the old file as it was, nothing left behind), then the window.
 //
 // The error box and the figure painter are passed in, so that tests can observe both without
 // blocking. Create on the GUI thread with a QApplication.
@@ -32,6 +37,8 @@
 #include <QString>
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -141,9 +148,17 @@ class TForm1 : public QMainWindow {
   // The scroll area that holds the client area.
   QScrollArea* ScrollArea() const { return scroll_area_; }
 
+  // How long a file may take no byte before its save ends with the write error.
+  static constexpr std::chrono::seconds kSaveStallLimit{10};
+
+  // End of public API. Test-only: whether a save is being written, and a shorter stall limit.
+  bool Saving() const { return saving_; }
+  void SetSaveStallLimitForTest(std::chrono::milliseconds limit) { save_stall_limit_ = limit; }
+
  protected:
   void changeEvent(QEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   using Handler = void (TForm1::*)(QObject* Sender);
@@ -153,6 +168,9 @@ class TForm1 : public QMainWindow {
   void BuildKeyboard();
   // Makes the window no larger than the room its screen has for it.
   void FitScreen();
+  // The save commands' writer: the picture encoded now, written on a thread of its own while
+  // this waits in an event loop of its own; throws what the writer threw.
+  void WriteInBackground(const Raster& picture, const std::string& file_name);
   const Raster& CurrentPicture();
 
   QString title_;
@@ -162,7 +180,15 @@ class TForm1 : public QMainWindow {
   // The twelve text fields in the order of kWindowFields, the order a redraw reads them.
   std::array<QLineEdit*, kWindowFields.size()> fields_in_reading_order_{};
   DialogKeys* dialog_keys_ = nullptr;
-  SaveCommands save_commands_{SaveDialog1};  // after SaveDialog1, which it refers to
+  // After SaveDialog1, which it refers to.
+  SaveCommands save_commands_{SaveDialog1, [this](const Raster& picture,
+                                                  const std::string& file_name) {
+                                WriteInBackground(picture, file_name);
+                              }};
+  bool saving_ = false;
+  std::atomic<bool> cancel_save_{false};
+  bool close_after_save_ = false;
+  std::chrono::milliseconds save_stall_limit_ = kSaveStallLimit;
   bool activated_ = false;
   bool fitted_on_show_ = false;
 };

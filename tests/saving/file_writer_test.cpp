@@ -757,6 +757,39 @@ struct FailingWrite {
   }
 };
 
+// A save with limits: a pipe whose reader does not read fails after the stall limit, and a
+// cancelled save fails with the old file as it was, on the routes of a new file and of an
+// existing one, leaving nothing behind.
+TEST_F(WriterTest, ASaveWithLimitsEndsOnAStallOrACancel) {
+  const std::vector<std::uint8_t> bytes(750054, 0x5A);
+  const std::string fifo = Path("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);  // never reads
+  ASSERT_GE(reader, 0);
+  try {
+    WriteFile(fifo, bytes, PipeWait::kFailAtOnce, nullptr,
+              WriteLimits{std::chrono::milliseconds(300), nullptr});
+    ADD_FAILURE() << "the stalled write did not fail";
+  } catch (const EWriteError& e) {
+    EXPECT_EQ(e.ErrorNumber(), ETIMEDOUT);
+  }
+  close(reader);
+
+  std::atomic<bool> cancel{true};
+  ASSERT_TRUE(WriteWholeFile(Path("old.bmp"), "old content"));
+  for (const char* name : {"old.bmp", "new.bmp"}) {
+    try {
+      WriteFile(Path(name), bytes, PipeWait::kFailAtOnce, nullptr,
+                WriteLimits{std::chrono::milliseconds(0), &cancel});
+      ADD_FAILURE() << name << ": the cancelled save did not fail";
+    } catch (const EWriteError& e) {
+      EXPECT_EQ(e.ErrorNumber(), ECANCELED) << name;
+    }
+  }
+  EXPECT_EQ(ReadWholeFile(Path("old.bmp")), "old content");
+  EXPECT_EQ(NamesInFolder(dir_), (std::set<std::string>{"fifo", "old.bmp"}));
+}
+
 TEST_F(WriterTest, AWriteFailingPartWayLeavesTheOldFileAsItWas) {
   struct Case {
     const char* what;

@@ -8,9 +8,16 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QTest>
+#include <QTimer>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -172,6 +179,67 @@ class FormSaveTest : public QObject {
     QCOMPARE(probe.error_texts.size(), 3);
     QCOMPARE(FileContents(locked), ExpectedBmp(*ExpectedPicture(TFigureParams{})));
     QVERIFY(!user.TimedOut());
+  }
+
+  // A save onto a named pipe whose reader never reads holds nothing but itself: while it
+  // waits, a pattern click redraws the picture, and closing the window ends the save (nothing
+  // left behind, no error box) and then closes the window, with the reader still there.
+  void ASaveThatCannotProceedNeverHoldsTheWindow() {
+    const QString fifo = folder_.filePath("fifo");
+    QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const int reader = open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+    QVERIFY(reader >= 0);
+    const auto close_reader = qScopeGuard([reader] { close(reader); });
+
+    FormProbe probe;
+    TForm1& form = *probe.form;
+    QVERIFY(probe.ShowActive());
+    FileDialogUser user;
+    user.Then(FileDialogUser::Type("fifo"));
+    // What the user does while the save waits runs from the window's own event loop.
+    int step = 0;
+    int painted_before = 0;
+    QTimer user_meanwhile;
+    QObject::connect(&user_meanwhile, &QTimer::timeout, [&] {
+      if (!form.Saving()) return;
+      if (step == 0) {
+        painted_before = probe.PaintCount();
+        QTest::mouseClick(form.RadioGroup1->Item(kPatternPlaid), Qt::LeftButton);
+        step = 1;
+      } else if (step == 1 && probe.PaintCount() > painted_before) {
+        step = 2;
+        form.close();
+      }
+    });
+    user_meanwhile.start(20);
+    QTest::mouseClick(form.Button2, Qt::LeftButton);  // back once the save has ended
+    QCOMPARE(step, 2);
+    QCOMPARE(probe.painted.back(), Plaid());
+    QTRY_VERIFY(!form.isVisible());
+    QVERIFY(probe.error_texts.isEmpty());
+    QCOMPARE(QDir(folder_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                            QDir::NoDotAndDotDot),
+             QStringList{"fifo"});
+  }
+
+  // Left alone, such a save ends after the stall limit with the write error in the box.
+  void ASaveThatCannotProceedEndsWithTheWriteError() {
+    const QString fifo = folder_.filePath("fifo");
+    QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const int reader = open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+    QVERIFY(reader >= 0);
+    const auto close_reader = qScopeGuard([reader] { close(reader); });
+
+    FormProbe probe;
+    TForm1& form = *probe.form;
+    form.SetSaveStallLimitForTest(std::chrono::milliseconds(300));
+    QVERIFY(probe.ShowActive());
+    FileDialogUser user;
+    user.Then(FileDialogUser::Type("fifo"));
+    QTest::mouseClick(form.Button2, Qt::LeftButton);
+    QVERIFY(!form.Saving());
+    QCOMPARE(probe.error_texts, QStringList{QString::fromUtf8(EWriteError().Message()) + "."});
+    QVERIFY(form.isVisible());
   }
 
   void PictureWhoseRedrawStoppedIsSavedAsPainted() {
