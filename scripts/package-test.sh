@@ -228,21 +228,28 @@ PYTHONPATH="$python_tree/usr/lib/python3/dist-packages" PYTHONDONTWRITEBYTECODE=
   || fail "the packaged Python module does not agree with the packaged renderer"
 
 # --- Both packages installed by apt into a fresh Debian root -----------------------------------
-if [ "$(id -u)" -eq 0 ] && command -v debootstrap >/dev/null; then
+# As root, or through sudo without a password.
+as_root=()
+[ "$(id -u)" -eq 0 ] || { sudo -n true 2>/dev/null && as_root=(sudo -n); }
+if { [ "$(id -u)" -eq 0 ] || [ ${#as_root[@]} -gt 0 ]; } && command -v debootstrap >/dev/null; then
   fresh=$tmp/fresh
   mirror=${GRATINGS_DEBIAN_MIRROR:-http://deb.debian.org/debian}
-  if debootstrap --variant=minbase bookworm "$fresh" "$mirror" >"$tmp/debootstrap.log" 2>&1; then
-    cp "$deb" "$python_deb" "$fresh/tmp/"
-    cp "$tmp/render.bmp" "$fresh/tmp/expected.bmp"
-    if chroot "$fresh" /usr/bin/env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq \
+  # The root's files belong to root: it goes when the test ends, whatever way.
+  trap '"${as_root[@]}" rm -rf "$tmp"' EXIT
+  if "${as_root[@]}" debootstrap --variant=minbase bookworm "$fresh" "$mirror" \
+       >"$tmp/debootstrap.log" 2>&1; then
+    "${as_root[@]}" cp "$deb" "$python_deb" "$fresh/tmp/"
+    "${as_root[@]}" cp "$tmp/render.bmp" "$fresh/tmp/expected.bmp"
+    if "${as_root[@]}" chroot "$fresh" /usr/bin/env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq \
          --no-install-recommends "/tmp/$(basename "$deb")" "/tmp/$(basename "$python_deb")" \
          >"$tmp/apt.log" 2>&1; then
-      chroot "$fresh" /usr/bin/gratings-render --pattern plaid --radius 150 --inset-period 7 \
-        -o /tmp/installed.bmp || fail "the installed gratings-render fails"
+      "${as_root[@]}" chroot "$fresh" /usr/bin/gratings-render --pattern plaid --radius 150 \
+        --inset-period 7 -o /tmp/installed.bmp || fail "the installed gratings-render fails"
       cmp -s "$fresh/tmp/installed.bmp" "$fresh/tmp/expected.bmp" \
         || fail "the installed gratings-render writes another picture"
-      chroot "$fresh" /usr/bin/env PYTHONDONTWRITEBYTECODE=1 python3 -c "$python_check" \
-        /usr/bin/gratings-render /tmp || fail "import gratings fails in the fresh root"
+      "${as_root[@]}" chroot "$fresh" /usr/bin/env PYTHONDONTWRITEBYTECODE=1 python3 \
+        -c "$python_check" /usr/bin/gratings-render /tmp \
+        || fail "import gratings fails in the fresh root"
       [ -x "$fresh/usr/bin/gratings" ] || fail "the window program is not installed"
     else
       fail "apt cannot install the packages in a fresh root: $(tail -n 5 "$tmp/apt.log")"
@@ -250,9 +257,9 @@ if [ "$(id -u)" -eq 0 ] && command -v debootstrap >/dev/null; then
   else
     fail "debootstrap failed: $(tail -n 3 "$tmp/debootstrap.log")"
   fi
-  # The fresh root's mounts: none are made, so the tree goes with the temporary folder.
 else
-  echo "package test: not root or no debootstrap: the packages are not installed in a fresh root" >&2
+  echo "package test: neither root nor sudo, or no debootstrap: the packages are not" \
+       "installed in a fresh root" >&2
 fi
 
 if [ "$failures" -ne 0 ]; then
