@@ -202,13 +202,18 @@ ExitStatus RunSetCommand(const SetRequest& request, std::FILE* in, std::FILE* ou
   auto render = [&](const SetFigure& figure) {
     FigureOutcome outcome;
     outcome.file = one_figure ? request.output : names->Expand(figure, count);
-    RenderedFigure drawn =
-        RenderFigure(figure.Texts(), figure.Params(), request.format, request.keep_partial);
+    RenderedFigure drawn;
+    try {
+      drawn = RenderFigure(figure.Texts(), figure.Params(), request.format, request.keep_partial);
+    } catch (const std::exception& e) {
+      // Memory for the picture or its file ran out: the figure was not made.
+      drawn.draw_error = MessageOf(e);
+    }
     outcome.draw_error = std::move(drawn.draw_error);
     // A failed figure of a set leaves no file of an earlier run under its name, which would
     // look like this run's figure to anyone listing the folder. One figure leaves the folder
     // as it was.
-    bool remove_earlier = outcome.draw_error && !request.keep_partial;
+    bool remove_earlier = outcome.draw_error && (!request.keep_partial || drawn.file.empty());
     if (!remove_earlier) {
       try {
         if (!one_figure) CreateParentFolders(outcome.file);
