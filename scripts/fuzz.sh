@@ -4,8 +4,8 @@
 # (png_texts, parameter_file, command_line, str_to_int, parameter_text). Harnesses run side by
 # side, FUZZ_JOBS at a time (default: the number of processors). Per input: at most 2 s and
 # 512 MB. Each starts from its corpus (fuzz/corpus/NAME, kept under version control) and from
-# what earlier runs here found (build/fuzz/corpus/NAME); an input that fails a check, crashes,
-# hangs or runs out of memory is kept in build/fuzz/findings/NAME. Prints, per harness, the
+# what earlier runs here found (build/fuzzers/corpus/NAME); an input that fails a check, crashes,
+# hangs or runs out of memory is kept in build/fuzzers/findings/NAME. Prints, per harness, the
 # inputs run and the findings; exits 1 when there is a finding. Copy a finding into
 # fuzz/corpus/NAME once it is fixed, so that every build replays it.
 # usage: scripts/fuzz.sh [SECONDS] [HARNESS]
@@ -25,7 +25,7 @@ for tool in clang clang++; do
   command -v "$tool" >/dev/null || { echo "fuzz.sh: $tool is missing" >&2; exit 1; }
 done
 
-build=build/fuzz
+build=build/fuzzers  # not build/fuzz, which is the main build's folder for fuzz/
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DGRATINGS_FUZZ=ON -DGRATINGS_SANITIZE=ON -DGRATINGS_WITH_QT=OFF -DGRATINGS_PYTHON=OFF \
   -DGRATINGS_BENCH=OFF -DGRATINGS_BUILD_TESTS=OFF >/dev/null

@@ -3,8 +3,43 @@
 #include <algorithm>
 #include <functional>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace gratings {
+
+namespace {
+
+// The first two positions (in the order the second one is reached) among 0 .. count - 1 whose
+// texts are equal, or none. Keeps a 64-bit hash of each text (8 bytes a text), and the texts
+// themselves only for hashes that two texts share.
+template <typename TextAt>
+std::optional<std::pair<std::uint64_t, std::uint64_t>> FirstRepeat(std::uint64_t count,
+                                                                    TextAt text_at) {
+  const std::hash<std::string> hash;
+  std::vector<std::uint64_t> hashes;
+  hashes.reserve(static_cast<std::size_t>(count));
+  for (std::uint64_t i = 0; i < count; ++i) hashes.push_back(hash(text_at(i)));
+  std::sort(hashes.begin(), hashes.end());
+  std::vector<std::uint64_t> shared;
+  for (std::size_t i = 1; i < hashes.size(); ++i) {
+    if (hashes[i] == hashes[i - 1] && (shared.empty() || shared.back() != hashes[i])) {
+      shared.push_back(hashes[i]);
+    }
+  }
+  if (shared.empty()) return std::nullopt;
+  hashes = {};
+  std::unordered_map<std::string, std::uint64_t> seen;
+  for (std::uint64_t i = 0; i < count; ++i) {
+    std::string text = text_at(i);
+    if (!std::binary_search(shared.begin(), shared.end(), hash(text))) continue;
+    const auto [at, added] = seen.emplace(std::move(text), i);
+    if (!added) return std::pair{at->second, i};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
 
 int IndexWidth(std::uint64_t count) {
   int width = 1;
@@ -85,10 +120,10 @@ bool NameTemplate::IndexSeparatesNames() const {
 }
 
 std::optional<NameTemplate::Collision> NameTemplate::FindCollision(
-    const FigureSet& set, std::uint64_t check_limit) const {
+    const FigureSet& set, std::uint64_t check_limit, std::uint64_t axis_limit) const {
   if (set.Count() < 2 || IndexSeparatesNames()) return std::nullopt;
   if (set.Count() <= check_limit) return CheckEachName(set);
-  return DecideFromAxes(set, check_limit);
+  return DecideFromAxes(set, check_limit, axis_limit);
 }
 
 bool NameTemplate::HasField(std::size_t field) const {
@@ -118,8 +153,8 @@ NameTemplate::Collision NameTemplate::CollisionAt(const FigureSet& set, std::uin
   return Collision{first, second, Expand(set.At(first), set.Count())};
 }
 
-std::optional<NameTemplate::Collision> NameTemplate::DecideFromAxes(const FigureSet& set,
-                                                                    std::uint64_t limit) const {
+std::optional<NameTemplate::Collision> NameTemplate::DecideFromAxes(
+    const FigureSet& set, std::uint64_t limit, std::uint64_t axis_limit) const {
   const bool has_index = HasField(kIndexField);
   // A key that varies along its axis but is not in the name: the first figure and the one
   // that differs from it in that key alone share a name. The fastest such key gives the pair
@@ -159,14 +194,14 @@ std::optional<NameTemplate::Collision> NameTemplate::DecideFromAxes(const Figure
   for (std::size_t key = 0; key < kParameterCount; ++key) {
     if (!set.FromAxis(key) || set.Axis(key).size() < 2) continue;
     const SweepAxis& axis = set.Axis(key);
-    // An axis is checked text by text, in memory bounded as a set's names are.
-    if (axis.size() > kNameCheckLimit) {
+    // An axis is checked text by text, within the same bound as a set's names and the same
+    // way: a hash of each text, and the texts themselves only where hashes meet.
+    if (axis.size() > axis_limit) {
       throw UsageError("the set has " + std::to_string(set.Count()) + advice);
     }
-    std::unordered_map<std::string, std::uint64_t> seen;
-    for (std::uint64_t i = 0; i < axis.size(); ++i) {
-      const auto [at, added] = seen.emplace(axis.At(i).text, i);
-      if (!added) return CollisionAt(set, set.IndexAt(0, key, at->second), set.IndexAt(0, key, i));
+    const auto pair = FirstRepeat(axis.size(), [&](std::uint64_t i) { return axis.At(i).text; });
+    if (pair) {
+      return CollisionAt(set, set.IndexAt(0, key, pair->first), set.IndexAt(0, key, pair->second));
     }
   }
   return std::nullopt;

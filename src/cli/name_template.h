@@ -25,8 +25,9 @@
 //     "/", "."; an index or a pattern word needs none), a name splits back into its fields'
 //     texts, and the names differ exactly when every
 //     varying key is a field and no axis (and no pair of parameter-file rows) repeats a
-//     text, which is checked axis by axis and row by row. Anything else throws UsageError:
-//     the set is too large to check, and the message says how to name it.
+//     text, which is checked axis by axis (an axis of at most `axis_limit` texts, hashed as
+//     names are) and row by row. Anything else throws UsageError: the set is too large to
+//     check, and the message says how to name it.
 // Names that differ as strings but reach one file through "..", links or a case-insensitive
 // file system are not found here; the set's writer refuses the second file (see SetFiles).
 #ifndef GRATINGS_CLI_NAME_TEMPLATE_H_
@@ -54,8 +55,10 @@ class NameTemplate {
     std::uint64_t first = 0, second = 0;  // the figures' indexes, first < second
     std::string name;
   };
+  // `check_limit` bounds the names checked one by one, `axis_limit` the texts of one axis.
   std::optional<Collision> FindCollision(const FigureSet& set,
-                                         std::uint64_t check_limit = kNameCheckLimit) const;
+                                         std::uint64_t check_limit = kNameCheckLimit,
+                                         std::uint64_t axis_limit = kNameCheckLimit) const;
   static constexpr std::uint64_t kNameCheckLimit = std::uint64_t{1} << 23;
   static constexpr std::size_t kTemplateLimit = 4096;  // PATH_MAX
 
@@ -69,7 +72,8 @@ class NameTemplate {
     std::optional<std::size_t> field;  // a position in kParameters, or kIndexField
   };
   std::optional<Collision> CheckEachName(const FigureSet& set) const;
-  std::optional<Collision> DecideFromAxes(const FigureSet& set, std::uint64_t limit) const;
+  std::optional<Collision> DecideFromAxes(const FigureSet& set, std::uint64_t limit,
+                                          std::uint64_t axis_limit) const;
   bool SplitsIntoFields() const;
   bool HasField(std::size_t field) const;
   Collision CollisionAt(const FigureSet& set, std::uint64_t first, std::uint64_t second) const;

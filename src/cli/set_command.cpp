@@ -145,7 +145,8 @@ SetPlan PlanSet(const SetRequest& request, std::FILE* in, std::uint64_t name_che
                        "as fig-{index}.bmp");
     }
     plan.names = NameTemplate::Parse(request.output);
-    if (const auto collision = plan.names->FindCollision(*plan.set, name_check_limit)) {
+    if (const auto collision = plan.names->FindCollision(*plan.set, name_check_limit,
+                                                             name_check_limit)) {
       throw UsageError("figures " + std::to_string(collision->first) + " and " +
                        std::to_string(collision->second) + " would both be written to " +
                        collision->name + "; put {index} or the keys that change in the -o name");

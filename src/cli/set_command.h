@@ -60,7 +60,8 @@ ExitStatus RunSetCommand(const SetRequest& request, std::FILE* in, std::FILE* ou
 
 // The checks made before anything is drawn, and what they give: every text and parameter-file
 // row converted into the set, and for a set (not one figure) the name template, checked for
-// two figures sharing a name with NameTemplate::FindCollision(set, name_check_limit). Reads
+// two figures sharing a name with NameTemplate::FindCollision(set, name_check_limit,
+// name_check_limit). Reads
 // the parameter file (from `in` for "-"); throws UsageError or EConvertError.
 struct SetPlan {
   std::optional<FigureSet> set;
