@@ -44,7 +44,9 @@ TEST(ParameterTable, EveryMemberIsSetOnceAndEveryKeyIsDistinct) {
     EXPECT_EQ(pattern, parameter.member == &TFigureParams::Pattern);
     // Every number has a window field of its own; the pattern is the window's radio group.
     EXPECT_EQ(parameter.window_field.empty(), pattern);
-    if (!pattern) EXPECT_TRUE(fields.insert(parameter.window_field).second);
+    if (!pattern) {
+      EXPECT_TRUE(fields.insert(parameter.window_field).second);
+    }
   }
   EXPECT_EQ(members.size(), 9u);
   EXPECT_EQ(kParameters[kPatternParameter].kind, ParameterKind::kPattern);
