@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <algorithm>
 #include <set>
 #include <string>
 
@@ -15,6 +15,17 @@
 
 namespace gratings {
 namespace {
+
+// ".gratings-", ten lower-case letters or digits, ".tmp".
+bool IsTemporaryName(const std::string& name) {
+  const std::string prefix = ".gratings-", suffix = ".tmp";
+  if (name.size() != prefix.size() + 10 + suffix.size() || !name.starts_with(prefix) ||
+      !name.ends_with(suffix)) {
+    return false;
+  }
+  return std::all_of(name.begin() + 10, name.begin() + 20,
+                     [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); });
+}
 
 class TempFileTest : public testing::TestWithParam<bool> {
  protected:
@@ -51,7 +62,7 @@ TEST_P(TempFileTest, IsSeenOnlyOnceLinkedInWithItsWholeContent) {
     const std::set<std::string> before = Temporaries({});
     if (NamedOnly()) {
       ASSERT_EQ(before.size(), 1u);
-      EXPECT_TRUE(std::regex_match(*before.begin(), std::regex(R"(\.gratings-[a-z0-9]{10}\.tmp)")));
+      EXPECT_TRUE(IsTemporaryName(*before.begin())) << *before.begin();
     }
     ASSERT_EQ(file.LinkAs("final"), 0);
   }
