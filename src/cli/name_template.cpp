@@ -10,16 +10,23 @@ namespace gratings {
 
 namespace {
 
-// The first two positions (in the order the second one is reached) among 0 .. count - 1 whose
-// texts are equal, or none. Keeps a 64-bit hash of each text (8 bytes a text), and the texts
-// themselves only for hashes that two texts share.
-template <typename TextAt>
-std::optional<std::pair<std::uint64_t, std::uint64_t>> FirstRepeat(std::uint64_t count,
-                                                                    TextAt text_at) {
+// The first two positions whose texts are equal (in the order the second one is reached), with
+// that text, among those `walk` gives: walk(visit) calls visit(position, text) for each, in
+// order, and is called twice. Keeps a 64-bit hash of each text (8 bytes a text), and the
+// texts themselves only for hashes that two texts share, so memory stays bounded by the count.
+struct Repeat {
+  std::uint64_t first = 0, second = 0;
+  std::string text;
+};
+template <typename Walk>
+std::optional<Repeat> FirstRepeat(std::uint64_t count, const Walk& walk) {
   const std::hash<std::string> hash;
   std::vector<std::uint64_t> hashes;
   hashes.reserve(static_cast<std::size_t>(count));
-  for (std::uint64_t i = 0; i < count; ++i) hashes.push_back(hash(text_at(i)));
+  walk([&](std::uint64_t, std::string text) {
+    hashes.push_back(hash(text));
+    return true;
+  });
   std::sort(hashes.begin(), hashes.end());
   std::vector<std::uint64_t> shared;
   for (std::size_t i = 1; i < hashes.size(); ++i) {
@@ -29,14 +36,16 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> FirstRepeat(std::uint64_t
   }
   if (shared.empty()) return std::nullopt;
   hashes = {};
+  std::optional<Repeat> repeat;
   std::unordered_map<std::string, std::uint64_t> seen;
-  for (std::uint64_t i = 0; i < count; ++i) {
-    std::string text = text_at(i);
-    if (!std::binary_search(shared.begin(), shared.end(), hash(text))) continue;
-    const auto [at, added] = seen.emplace(std::move(text), i);
-    if (!added) return std::pair{at->second, i};
-  }
-  return std::nullopt;
+  walk([&](std::uint64_t position, std::string text) {
+    if (!std::binary_search(shared.begin(), shared.end(), hash(text))) return true;
+    const auto [at, added] = seen.emplace(text, position);
+    if (added) return true;
+    repeat = Repeat{at->second, position, std::move(text)};
+    return false;
+  });
+  return repeat;
 }
 
 }  // namespace
@@ -199,40 +208,27 @@ std::optional<NameTemplate::Collision> NameTemplate::DecideFromAxes(
     if (axis.size() > axis_limit) {
       throw UsageError("the set has " + std::to_string(set.Count()) + advice);
     }
-    const auto pair = FirstRepeat(axis.size(), [&](std::uint64_t i) { return axis.At(i).text; });
-    if (pair) {
-      return CollisionAt(set, set.IndexAt(0, key, pair->first), set.IndexAt(0, key, pair->second));
+    const auto repeat = FirstRepeat(axis.size(), [&](const auto& visit) {
+      for (std::uint64_t i = 0; i < axis.size() && visit(i, axis.At(i).text); ++i) {
+      }
+    });
+    if (repeat) {
+      return CollisionAt(set, set.IndexAt(0, key, repeat->first),
+                         set.IndexAt(0, key, repeat->second));
     }
   }
   return std::nullopt;
 }
 
 std::optional<NameTemplate::Collision> NameTemplate::CheckEachName(const FigureSet& set) const {
-  const std::hash<std::string> hash;
-  std::vector<std::uint64_t> hashes;
-  hashes.reserve(static_cast<std::size_t>(set.Count()));
-  SetFigure figure;
-  for (FigureSet::Cursor cursor = set.Walk(); cursor.Next(figure);) {
-    hashes.push_back(hash(Expand(figure, set.Count())));
-  }
-  std::sort(hashes.begin(), hashes.end());
-  std::vector<std::uint64_t> shared;
-  for (std::size_t i = 1; i < hashes.size(); ++i) {
-    if (hashes[i] == hashes[i - 1] && (shared.empty() || shared.back() != hashes[i])) {
-      shared.push_back(hashes[i]);
+  auto repeat = FirstRepeat(set.Count(), [&](const auto& visit) {
+    SetFigure figure;
+    for (FigureSet::Cursor cursor = set.Walk();
+         cursor.Next(figure) && visit(figure.index, Expand(figure, set.Count()));) {
     }
-  }
-  if (shared.empty()) return std::nullopt;
-  hashes = {};
-  // Only names whose hash is shared are kept, with the first figure that had each.
-  std::unordered_map<std::string, std::uint64_t> seen;
-  for (FigureSet::Cursor cursor = set.Walk(); cursor.Next(figure);) {
-    std::string name = Expand(figure, set.Count());
-    if (!std::binary_search(shared.begin(), shared.end(), hash(name))) continue;
-    const auto [at, inserted] = seen.emplace(name, figure.index);
-    if (!inserted) return Collision{at->second, figure.index, std::move(name)};
-  }
-  return std::nullopt;
+  });
+  if (!repeat) return std::nullopt;
+  return Collision{repeat->first, repeat->second, std::move(repeat->text)};
 }
 
 }  // namespace gratings

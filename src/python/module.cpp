@@ -299,8 +299,7 @@ void Save(py::object path, py::object format, py::kwargs params) {
   const py::object shown_path = py::module_::import("os").attr("fspath")(path);
 
   RenderedFigure rendered;
-  std::optional<Exception> write_error;
-  int error_number = 0;
+  std::optional<int> write_error;  // the system's reason
   {
     py::gil_scoped_release unlocked;
     rendered = RenderFigure(figure.texts, figure.params, picture_format, false);
@@ -308,11 +307,9 @@ void Save(py::object path, py::object format, py::kwargs params) {
       try {
         WriteFile(file, rendered.file, PipeWait::kWaitForReader);
       } catch (const EFCreateError& e) {
-        write_error = e;
-        error_number = e.ErrorNumber();
+        write_error = e.ErrorNumber();
       } catch (const EWriteError& e) {
-        write_error = e;
-        error_number = e.ErrorNumber();
+        write_error = e.ErrorNumber();
       }
     }
   }
@@ -320,7 +317,7 @@ void Save(py::object path, py::object format, py::kwargs params) {
     // The picture as painted until the error, for the exception; no file is written.
     DrawPicture(figure, NewPicture());
   }
-  if (write_error) RaiseOsError(error_number, shown_path);
+  if (write_error) RaiseOsError(*write_error, shown_path);
 }
 
 py::dict ReadParams(py::object path) {

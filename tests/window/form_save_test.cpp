@@ -8,7 +8,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
-#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
@@ -50,6 +49,26 @@ void Trigger(TForm1& form, const QString& name) {
     form.findChild<QAction*>(name)->trigger();
   }
 }
+
+// A named pipe with a reader that never reads, held open while it lives.
+class UnreadPipe {
+ public:
+  explicit UnreadPipe(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    if (mkfifo(name.constData(), 0600) == 0) {
+      reader_ = open(name.constData(), O_RDONLY | O_NONBLOCK);
+    }
+  }
+  UnreadPipe(const UnreadPipe&) = delete;
+  UnreadPipe& operator=(const UnreadPipe&) = delete;
+  ~UnreadPipe() {
+    if (reader_ >= 0) close(reader_);
+  }
+  bool Open() const { return reader_ >= 0; }
+
+ private:
+  int reader_ = -1;
+};
 
 }  // namespace
 
@@ -185,11 +204,8 @@ class FormSaveTest : public QObject {
   // waits, a pattern click redraws the picture, and closing the window ends the save (nothing
   // left behind, no error box) and then closes the window, with the reader still there.
   void ASaveThatCannotProceedNeverHoldsTheWindow() {
-    const QString fifo = folder_.filePath("fifo");
-    QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    const int reader = open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
-    QVERIFY(reader >= 0);
-    const auto close_reader = qScopeGuard([reader] { close(reader); });
+    const UnreadPipe pipe(folder_.filePath("fifo"));
+    QVERIFY(pipe.Open());
 
     FormProbe probe;
     TForm1& form = *probe.form;
@@ -224,11 +240,8 @@ class FormSaveTest : public QObject {
 
   // Left alone, such a save ends after the stall limit with the write error in the box.
   void ASaveThatCannotProceedEndsWithTheWriteError() {
-    const QString fifo = folder_.filePath("fifo");
-    QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    const int reader = open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
-    QVERIFY(reader >= 0);
-    const auto close_reader = qScopeGuard([reader] { close(reader); });
+    const UnreadPipe pipe(folder_.filePath("fifo"));
+    QVERIFY(pipe.Open());
 
     FormProbe probe;
     TForm1& form = *probe.form;
