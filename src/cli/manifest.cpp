@@ -44,9 +44,25 @@ ManifestWriter::ManifestWriter(const std::string& file_name) : name_(file_name) 
   fd_ = open(file_name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd_ < 0) throw EFCreateError(file_name);
   struct stat st;
-  if (fstat(fd_, &st) != 0) throw EFCreateError(file_name);
+  if (fstat(fd_, &st) != 0) Refuse(errno);
   id_ = {st.st_dev, st.st_ino};
   regular_ = S_ISREG(st.st_mode);
+  // A file with no write permission for anyone is read-only for root too.
+  if (regular_ && (st.st_mode & 0222) == 0) Refuse(EACCES);
+}
+
+ManifestWriter::ManifestWriter(std::FILE* stream, const std::string& name) : name_(name) {
+  fd_ = fcntl(fileno(stream), F_DUPFD_CLOEXEC, 3);
+  if (fd_ < 0) throw EFCreateError(name);
+  struct stat st;
+  if (fstat(fd_, &st) != 0) Refuse(errno);
+  id_ = {st.st_dev, st.st_ino};
+}
+
+void ManifestWriter::Refuse(int error) {
+  close(fd_);
+  fd_ = -1;
+  throw EFCreateError(name_, error);
 }
 
 void ManifestWriter::Start() {

@@ -7,7 +7,10 @@
 // a double quote, a line break or a leading or trailing space.
 //
 // ManifestWriter opens (or creates) the file when constructed, without changing it, so that the
-// caller can check what it is (Id()) before Start() empties it and writes the header. Then each
+// caller can check what it is (Id()) before Start() empties it and writes the header. A file
+// with no write bit at all is refused (EFCreateError), for root too, as the file writer
+// refuses it. Given a stream instead of a name (--manifest -: standard output), it writes the
+// rows at the stream's position and never empties or cuts it. Then each
 // row is written as soon as it is given, so that the file is a valid CSV of the figures
 // finished so far at every moment, however the set ends: a row that cannot be stored whole (a
 // full disk) is cut off again, so every row is complete or absent. Errors: EFCreateError when
@@ -18,6 +21,7 @@
 
 #include <sys/types.h>
 
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -46,6 +50,8 @@ class ManifestError : public Exception {
 class ManifestWriter {
  public:
   explicit ManifestWriter(const std::string& file_name);
+  // Writes to the descriptor of `stream` (a duplicate of it); `name` names it in messages.
+  ManifestWriter(std::FILE* stream, const std::string& name);
   FileId Id() const { return id_; }
   void Start();
   ~ManifestWriter();
@@ -59,6 +65,7 @@ class ManifestWriter {
  private:
   void WriteLine(const std::string& line);
   [[noreturn]] void Fail(int error) const;
+  [[noreturn]] void Refuse(int error);  // closes the file and throws EFCreateError
   std::string name_;
   int fd_ = -1;
   FileId id_;

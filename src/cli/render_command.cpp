@@ -1,5 +1,6 @@
 #include "cli/render_command.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "cli/set_help.h"
 #include "parameters/figure_texts.h"
 #include "runtime/errors.h"
+#include "runtime/standard_streams.h"
 #include "saving/figure_file.h"
 
 namespace gratings {
@@ -68,7 +71,8 @@ std::vector<OptionRow> MakeOptionRows() {
   rows.push_back({{"params", "", true}, "FILE",
                   "draw one figure per row of this CSV file (- reads standard input)"});
   rows.push_back({{"manifest", "", true}, "FILE.csv",
-                  "write one CSV row per figure: its texts, file, status and SHA-256"});
+                  "write one CSV row per figure: its texts, file, status and SHA-256 (- writes "
+                  "it to standard output)"});
   rows.push_back({{"jobs", "j", true}, "N",
                   "figures of a set drawn at once (default: the number of processors)"});
   rows.push_back({{"quiet", "q", false}, "",
@@ -169,12 +173,15 @@ unsigned ParseJobs(const std::string& text) {
   return static_cast<unsigned>(jobs);
 }
 
-// Writes `text` to `out`; reports a failed write (a full disk, a closed stream) on `err`.
+// Writes `text` to `out`; reports a failed write (a full disk, a closed stream) on `err`,
+// except a reader that went away.
 ExitStatus PrintText(std::FILE* out, std::FILE* err, const std::string& text) {
   const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
   const bool flushed = std::fflush(out) == 0;
   const int error = errno;
   if (written && flushed && !std::ferror(out)) return ExitStatus::kSuccess;
+  // A reader that went away has all it wanted (`--help | head`): end quietly, as a filter does.
+  if (error == EPIPE) return ExitStatus::kSuccess;
   PrintErrorLine(err, std::string("write error: ") + std::strerror(error));
   return ExitStatus::kFailure;
 }
@@ -234,12 +241,28 @@ ExitStatus RunRenderCommand(std::span<const std::string> arguments, std::FILE* o
                             std::FILE* err) {
   try {
     RenderCommand command = ParseRenderCommand(arguments);
-    if (command.help) return PrintText(out, err, HelpText());
-    if (command.version) return PrintText(out, err, std::string(RendererNameAndVersion()) + "\n");
+    if (command.help || command.version) {
+      if (WasClosedAtStart(fileno(out))) {
+        PrintErrorLine(err, kStandardOutputClosed);
+        return ExitStatus::kFailure;
+      }
+      return PrintText(out, err,
+                       command.help ? HelpText()
+                                    : std::string(RendererNameAndVersion()) + "\n");
+    }
     SetRequest& request = command.request;
     if (command.from) {
-      // The file's texts, with the options given on the command line over them.
-      const FigureTexts stored = ReadFigureTextsFromPng(*command.from);
+      // The file's texts, with the options given on the command line over them. The file
+      // itself is known by what the kernel knows it as, so that no figure writes it.
+      const std::string& name = *command.from;
+      std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(name.c_str(), "rb"),
+                                                           &std::fclose);
+      if (!file) throw UsageError("cannot read '" + name + "': " + std::strerror(errno));
+      const FigureTexts stored = ReadFigureTextsFromPng(file.get(), name);
+      struct stat st;
+      if (fstat(fileno(file.get()), &st) == 0 && S_ISREG(st.st_mode)) {
+        request.from_file = FileId{st.st_dev, st.st_ino};
+      }
       for (std::size_t k = 0; k < kParameterCount; ++k) {
         if (!request.given[k]) request.texts[k] = stored[k];
       }

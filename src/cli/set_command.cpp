@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -21,6 +23,9 @@
 #include "cli/sweep_axis.h"
 #include "cli/error_line.h"
 #include "runtime/errors.h"
+#include "runtime/standard_streams.h"
+#include "saving/sync_batch.h"
+#include "saving/undo_on_signal.h"
 
 namespace gratings {
 
@@ -70,6 +75,7 @@ std::string SameFileMessage(const FigureSet& set, const NameTemplate& names,
   if (holder == kParameterFileHolder) {
     return name + " is the parameter file; give the figures other names";
   }
+  if (holder == kFromFileHolder) return name + " is the --from file; give the figures other names";
   return name + " is the file of figure " + std::to_string(holder) + " (" +
          names.Expand(set.At(holder), set.Count()) +
          "); put {index} or the keys that change in the -o name";
@@ -101,12 +107,18 @@ std::array<SweepAxis, kParameterCount> ConvertAxes(const SetRequest& request) {
   return axes;
 }
 
+// The manifest's status cell: "ok", or the figure's errors and what is under its name.
 std::string Status(const FigureOutcome& outcome) {
   if (outcome.Ok()) return "ok";
-  if (outcome.draw_error && outcome.write_error) {
-    return *outcome.draw_error + "; " + *outcome.write_error;
+  std::string status;
+  for (const std::optional<std::string>& part :
+       {outcome.draw_error, outcome.write_error,
+        outcome.note.empty() ? std::nullopt : std::optional(outcome.note)}) {
+    if (!part) continue;
+    if (!status.empty()) status += "; ";
+    status += *part;
   }
-  return outcome.draw_error ? *outcome.draw_error : *outcome.write_error;
+  return status;
 }
 
 }  // namespace
@@ -155,9 +167,271 @@ SetPlan PlanSet(const SetRequest& request, std::FILE* in, std::uint64_t name_che
   return plan;
 }
 
+namespace {
+
+// The files of a set are made durable together, at most this many figures or this long after
+// the first of them was finished; their lines and rows follow.
+constexpr std::size_t kSyncBatchFigures = 64;
+constexpr auto kSyncBatchTime = std::chrono::seconds(1);
+
+std::string SignalName(int sig) {
+  switch (sig) {
+    case SIGINT: return "SIGINT";
+    case SIGTERM: return "SIGTERM";
+    case SIGHUP: return "SIGHUP";
+    default: return "signal " + std::to_string(sig);
+  }
+}
+
+// One run of a set (or of one figure) once it is planned: the manifest, the drawing of each
+// figure on the drawing threads, and the lines and rows in figure order.
+class SetRun {
+ public:
+  SetRun(const SetRequest& request, const SetPlan& plan, std::FILE* out, std::FILE* err)
+      : request_(request), plan_(plan), one_figure_(!IsSetRequest(request)), out_(out),
+        err_(err), count_(plan.set->Count()) {}
+
+  // Opens the manifest and notes the files figures must not write. Gives the exit status
+  // when the run cannot start.
+  std::optional<ExitStatus> Start();
+  ExitStatus Run();
+
+ private:
+  struct Finished {
+    SetFigure figure;
+    FigureOutcome outcome;
+  };
+
+  std::optional<ExitStatus> OpenManifest();
+  FigureOutcome Render(const SetFigure& figure);
+  bool Finish(const SetFigure& figure, const FigureOutcome& outcome);
+  bool FlushBatch();
+  bool Report(const SetFigure& figure, const FigureOutcome& outcome);
+  ExitStatus End(std::uint64_t finished);
+  void Line(const std::string& message) {
+    progress_->Clear();
+    PrintErrorLine(err_, message);
+  }
+
+  const SetRequest& request_;
+  const SetPlan& plan_;
+  const bool one_figure_;
+  std::FILE* const out_;
+  std::FILE* const err_;
+  const std::uint64_t count_;
+
+  SetFiles files_;
+  SyncBatch sync_;
+  std::optional<ManifestWriter> manifest_;
+  std::optional<ProgressLine> progress_;
+  std::vector<Finished> batch_;
+  std::chrono::steady_clock::time_point batch_start_;
+  std::uint64_t failed_ = 0;
+  bool manifest_failed_ = false;
+};
+
+std::optional<ExitStatus> SetRun::OpenManifest() {
+  const std::string& name = *request_.manifest;
+  try {
+    if (name == "-") {
+      if (WasClosedAtStart(fileno(out_))) {
+        PrintErrorLine(err_, kStandardOutputClosed);
+        return ExitStatus::kFailure;
+      }
+      manifest_.emplace(out_, "on standard output");
+    } else {
+      CreateParentFolders(name);
+      manifest_.emplace(name);
+    }
+  } catch (const Exception& e) {
+    PrintErrorLine(err_, e.Message());
+    return ExitStatus::kFailure;
+  }
+  if (plan_.parameter_file_id && manifest_->Id() == *plan_.parameter_file_id) {
+    PrintErrorLine(err_, "the manifest " + name + " is the parameter file " +
+                             *request_.params_file + "; give the manifest another name");
+    return ExitStatus::kUsage;
+  }
+  if (request_.from_file && manifest_->Id() == *request_.from_file) {
+    PrintErrorLine(err_, "the manifest " + name + " is the --from file; give the manifest "
+                         "another name");
+    return ExitStatus::kUsage;
+  }
+  files_.Reserve(manifest_->Id(), kManifestHolder);
+  try {
+    manifest_->Start();
+  } catch (const Exception& e) {
+    PrintErrorLine(err_, e.Message());
+    return ExitStatus::kFailure;
+  }
+  return std::nullopt;
+}
+
+std::optional<ExitStatus> SetRun::Start() {
+  if (one_figure_ && request_.output == "-" && WasClosedAtStart(fileno(out_))) {
+    PrintErrorLine(err_, kStandardOutputClosed);
+    return ExitStatus::kFailure;
+  }
+  // The files figures must not write: the inputs, then the manifest. One figure writes the
+  // name it was given, whatever that is.
+  if (!one_figure_) {
+    if (plan_.parameter_file_id) files_.Reserve(*plan_.parameter_file_id, kParameterFileHolder);
+    if (request_.from_file) files_.Reserve(*request_.from_file, kFromFileHolder);
+  }
+  if (request_.manifest) {
+    if (const std::optional<ExitStatus> status = OpenManifest()) return status;
+  }
+  progress_.emplace(err_, request_.show_progress, count_);
+  return std::nullopt;
+}
+
+FigureOutcome SetRun::Render(const SetFigure& figure) {
+  FigureOutcome outcome;
+  outcome.file = one_figure_ ? request_.output : plan_.names->Expand(figure, count_);
+  RenderedFigure drawn;
+  try {
+    drawn = RenderFigure(figure.Texts(), figure.Params(), request_.format, request_.keep_partial);
+  } catch (const std::exception& e) {
+    // Memory for the picture or its file ran out: the figure was not made.
+    drawn.draw_error = MessageOf(e);
+    drawn.file.clear();
+  }
+  outcome.draw_error = std::move(drawn.draw_error);
+  bool held_by_set = false;
+  if (!outcome.draw_error || !drawn.file.empty()) {
+    try {
+      if (!one_figure_) CreateParentFolders(outcome.file);
+      SetFiles::Claims claims = files_.For(figure.index);
+      WritePicture(outcome.file, drawn.file, out_, &claims,
+                   one_figure_ ? Durability::kNow : Durability::kLaterForNewFiles);
+      outcome.written = true;
+      if (!one_figure_ && outcome.file != "-") sync_.Add(outcome.file);
+      if (manifest_) outcome.sha256 = Sha256Hex(drawn.file);
+    } catch (const SameFileError& e) {
+      outcome.write_error = SameFileMessage(*plan_.set, *plan_.names, outcome.file, e.Holder());
+      held_by_set = true;
+    } catch (const Exception& e) {
+      outcome.write_error = e.Message();
+    }
+  }
+  // A failed figure leaves whatever is under its name: say so, so that nobody takes it for
+  // this figure.
+  if (!outcome.Ok() && !outcome.written && !one_figure_ && !held_by_set &&
+      files_.HasEarlierFile(outcome.file)) {
+    outcome.note = "an earlier file is still at " + outcome.file + "; it is not this figure";
+  }
+  return outcome;
+}
+
+bool SetRun::Finish(const SetFigure& figure, const FigureOutcome& outcome) {
+  if (one_figure_) return Report(figure, outcome);
+  const auto now = std::chrono::steady_clock::now();
+  if (batch_.empty()) batch_start_ = now;
+  batch_.push_back({figure, outcome});
+  if (batch_.size() < kSyncBatchFigures && now - batch_start_ < kSyncBatchTime) return true;
+  return FlushBatch();
+}
+
+// Makes the batch's files durable, then reports each of its figures.
+bool SetRun::FlushBatch() {
+  if (batch_.empty()) return true;
+  if (const int error = sync_.Flush(); error != 0) {
+    // What was written since the last flush may not be on disk: no row may say it is.
+    for (Finished& finished : batch_) {
+      if (!finished.outcome.written) continue;
+      finished.outcome.write_error = EWriteError(error).Message();
+      finished.outcome.sha256.clear();
+    }
+  }
+  bool go_on = true;
+  for (const Finished& finished : batch_) {
+    go_on = Report(finished.figure, finished.outcome) && go_on;
+  }
+  batch_.clear();
+  return go_on;
+}
+
+bool SetRun::Report(const SetFigure& figure, const FigureOutcome& outcome) {
+  const std::string prefix =
+      one_figure_ ? std::string() : "figure " + std::to_string(figure.index) + ": ";
+  if (!outcome.Ok()) {
+    ++failed_;
+    if (outcome.draw_error) Line(prefix + *outcome.draw_error);
+    if (outcome.write_error) Line(prefix + *outcome.write_error);
+    if (!outcome.note.empty()) Line(prefix + outcome.note);
+  }
+  bool go_on = true;
+  if (manifest_ && !manifest_failed_) {
+    try {
+      manifest_->Write({&figure, outcome.file, Status(outcome), outcome.sha256});
+    } catch (const Exception& e) {
+      // The record can no longer be kept: stop taking figures, and say of each one made
+      // from here on that it is not in the manifest.
+      Line(e.Message() + "; the set stops");
+      manifest_failed_ = true;
+      go_on = false;
+    }
+  }
+  if (manifest_failed_ && !outcome.sha256.empty()) {
+    Line(prefix + outcome.file + " was written but is not in the manifest");
+  }
+  progress_->Update(figure.index);
+  return go_on;
+}
+
+ExitStatus SetRun::Run() {
+  // A signal from here on stops the set in order (one figure ends as the writer decides).
+  std::optional<StopOnSignal> stop_on_signal;
+  if (!one_figure_) stop_on_signal.emplace();
+  std::uint64_t finished = 0;
+  try {
+    finished = RunSet(
+        plan_.set->Walk(), one_figure_ ? 1 : request_.jobs,
+        [this](const SetFigure& figure) { return Render(figure); },
+        [this](const SetFigure& figure, const FigureOutcome& outcome) {
+          return Finish(figure, outcome);
+        },
+        [] { return StopOnSignal::Signal() != 0; },
+        [this](unsigned running) {
+          Line("only " + std::to_string(running) + " of the " + std::to_string(request_.jobs) +
+               " threads asked for could be started; the set goes on with " +
+               std::to_string(running));
+        });
+    FlushBatch();
+  } catch (const std::exception& e) {
+    Line(MessageOf(e));
+    return ExitStatus::kFailure;
+  }
+  return End(finished);
+}
+
+// After the last figure: the figures not made, the manifest flushed, and the end by a signal
+// that stopped the set.
+ExitStatus SetRun::End(std::uint64_t finished) {
+  const int sig = StopOnSignal::Signal();
+  bool ok = failed_ == 0 && !manifest_failed_;
+  if (finished < count_) {
+    Line(FigureRange(finished + 1, count_) + " not made: " +
+         (sig != 0 ? "the set was stopped by " + SignalName(sig) : std::string("the set stopped")));
+    ok = false;
+  }
+  if (manifest_ && !manifest_failed_) {
+    try {
+      manifest_->Close();
+    } catch (const Exception& e) {
+      Line(e.Message());
+      ok = false;
+    }
+  }
+  progress_->Clear();
+  if (sig != 0) StopOnSignal::EndBySignal(sig);
+  return ok ? ExitStatus::kSuccess : ExitStatus::kFailure;
+}
+
+}  // namespace
+
 ExitStatus RunSetCommand(const SetRequest& request, std::FILE* in, std::FILE* out,
                          std::FILE* err) {
-  const bool one_figure = !IsSetRequest(request);
   SetPlan plan;
   try {
     plan = PlanSet(request, in);
@@ -165,121 +439,9 @@ ExitStatus RunSetCommand(const SetRequest& request, std::FILE* in, std::FILE* ou
     PrintErrorLine(err, MessageOf(e));
     return ExitStatus::kUsage;
   }
-  std::optional<FigureSet>& set = plan.set;
-  std::optional<NameTemplate>& names = plan.names;
-  const std::optional<FileId>& parameter_file_id = plan.parameter_file_id;
-
-  // The files figures must not write: the manifest and the parameter file.
-  SetFiles files;
-  if (parameter_file_id) files.Reserve(*parameter_file_id, kParameterFileHolder);
-  std::optional<ManifestWriter> manifest;
-  if (request.manifest) {
-    try {
-      CreateParentFolders(*request.manifest);
-      manifest.emplace(*request.manifest);
-    } catch (const Exception& e) {
-      PrintErrorLine(err, e.Message());
-      return ExitStatus::kFailure;
-    }
-    if (parameter_file_id && manifest->Id() == *parameter_file_id) {
-      PrintErrorLine(err, "the manifest " + *request.manifest + " is the parameter file " +
-                              *request.params_file + "; give the manifest another name");
-      return ExitStatus::kUsage;
-    }
-    files.Reserve(manifest->Id(), kManifestHolder);
-    try {
-      manifest->Start();
-    } catch (const Exception& e) {
-      PrintErrorLine(err, e.Message());
-      return ExitStatus::kFailure;
-    }
-  }
-
-  const std::uint64_t count = set->Count();
-  ProgressLine progress(err, request.show_progress, count);
-  std::uint64_t failed = 0;
-  bool manifest_failed = false;
-
-  auto render = [&](const SetFigure& figure) {
-    FigureOutcome outcome;
-    outcome.file = one_figure ? request.output : names->Expand(figure, count);
-    RenderedFigure drawn;
-    try {
-      drawn = RenderFigure(figure.Texts(), figure.Params(), request.format, request.keep_partial);
-    } catch (const std::exception& e) {
-      // Memory for the picture or its file ran out: the figure was not made.
-      drawn.draw_error = MessageOf(e);
-    }
-    outcome.draw_error = std::move(drawn.draw_error);
-    // A failed figure of a set leaves no file of an earlier run under its name, which would
-    // look like this run's figure to anyone listing the folder. One figure leaves the folder
-    // as it was.
-    bool remove_earlier = outcome.draw_error && (!request.keep_partial || drawn.file.empty());
-    if (!remove_earlier) {
-      try {
-        if (!one_figure) CreateParentFolders(outcome.file);
-        SetFiles::Claims claims = files.For(figure.index);
-        WritePicture(outcome.file, drawn.file, out, &claims);
-        if (manifest) outcome.sha256 = Sha256Hex(drawn.file);
-      } catch (const SameFileError& e) {
-        outcome.write_error = SameFileMessage(*set, *names, outcome.file, e.Holder());
-      } catch (const Exception& e) {
-        outcome.write_error = e.Message();
-        remove_earlier = true;
-      }
-    }
-    bool kept = false;
-    if (!one_figure && remove_earlier && files.RemoveEarlierFile(outcome.file, kept)) {
-      outcome.note = "the earlier file " + outcome.file + " was removed";
-    } else if (kept) {
-      outcome.note = "an earlier file " + outcome.file + " is still there (it may not be removed)";
-    }
-    return outcome;
-  };
-  auto finish = [&](const SetFigure& figure, const FigureOutcome& outcome) {
-    const std::string prefix =
-        one_figure ? std::string() : "figure " + std::to_string(figure.index) + ": ";
-    if (!outcome.Ok()) {
-      ++failed;
-      progress.Clear();
-      if (outcome.draw_error) PrintErrorLine(err, prefix + *outcome.draw_error);
-      if (outcome.write_error) PrintErrorLine(err, prefix + *outcome.write_error);
-      if (!outcome.note.empty()) PrintErrorLine(err, prefix + outcome.note);
-    }
-    bool go_on = true;
-    if (manifest && !manifest_failed) {
-      try {
-        manifest->Write({&figure, outcome.file, Status(outcome), outcome.sha256});
-      } catch (const Exception& e) {
-        // The record can no longer be kept: stop taking figures, and say of each one made
-        // from here on that it is not in the manifest.
-        progress.Clear();
-        PrintErrorLine(err, e.Message() + "; the set stops");
-        manifest_failed = true;
-        go_on = false;
-      }
-    }
-    if (manifest_failed && !outcome.sha256.empty()) {
-      PrintErrorLine(err, prefix + outcome.file + " was written but is not in the manifest");
-    }
-    progress.Update(figure.index);
-    return go_on;
-  };
-
-  try {
-    const std::uint64_t finished = RunSet(set->Walk(), one_figure ? 1 : request.jobs, render, finish);
-    if (finished < count) {
-      progress.Clear();
-      PrintErrorLine(err, FigureRange(finished + 1, count) + " not made: the set stopped");
-      return ExitStatus::kFailure;
-    }
-    if (manifest && !manifest_failed) manifest->Close();
-  } catch (const std::exception& e) {
-    progress.Clear();
-    PrintErrorLine(err, MessageOf(e));
-    return ExitStatus::kFailure;
-  }
-  return failed == 0 && !manifest_failed ? ExitStatus::kSuccess : ExitStatus::kFailure;
+  SetRun run(request, plan, out, err);
+  if (const std::optional<ExitStatus> status = run.Start()) return *status;
+  return run.Run();
 }
 
 }  // namespace gratings

@@ -1,5 +1,5 @@
 // SetFiles: the files a stimulus set has written, and those it must not write (its manifest,
-// its parameter file), by what the kernel knows them as (device and inode), so that no file is
+// its parameter file, the --from file), by what the kernel knows them as (device and inode), so that no file is
 // written twice whatever names reach it: "a/../x.bmp" and "b/../x.bmp", a link to a folder,
 // a figure named like the manifest.
 //
@@ -9,11 +9,9 @@
 // the parameter file. The record grows by one entry per file written (some 50 bytes), far
 // less than the file itself takes on disk.
 //
-// RemoveEarlierFile is for a figure that failed: the file its name reaches, when it is an
-// earlier run's (a regular file that this set holds under no figure, reached by the name
-// itself rather than a symbolic link, and that the caller may write), is removed, so that the
-// folder never shows a complete-looking figure that this run did not make. Gives whether a
-// file was removed; `kept` is set when one is there but may not be removed.
+// HasEarlierFile is for a figure that failed: whether something this set did not write (a
+// file of any kind and any owner, a link, one of its inputs) is under its name, so that the error can say the
+// folder still shows it. Nothing is ever removed: a set deletes no file it did not make.
 //
 // All of it may be called from several threads at once.
 #ifndef GRATINGS_CLI_SET_FILES_H_
@@ -32,6 +30,7 @@ namespace gratings {
 // Who holds a file of the set: a figure's index (from 1), or one of these.
 inline constexpr std::uint64_t kManifestHolder = 0;
 inline constexpr std::uint64_t kParameterFileHolder = UINT64_MAX;
+inline constexpr std::uint64_t kFromFileHolder = UINT64_MAX - 1;
 
 // A figure would write a file that the set holds already.
 class SameFileError : public Exception {
@@ -46,7 +45,8 @@ class SameFileError : public Exception {
 
 class SetFiles {
  public:
-  // Notes a file that figures must not write (the manifest, the parameter file).
+  // Notes a file that figures must not write (the manifest, the parameter file, the --from
+  // file).
   void Reserve(const FileId& id, std::uint64_t holder);
 
   class Claims : public WriteClaims {
@@ -61,7 +61,7 @@ class SetFiles {
   };
   Claims For(std::uint64_t index) { return Claims(*this, index); }
 
-  bool RemoveEarlierFile(const std::string& name, bool& kept);
+  bool HasEarlierFile(const std::string& name);
 
  private:
   std::mutex mutex_;

@@ -4,6 +4,7 @@
 #include <exception>
 #include <map>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -21,8 +22,9 @@ namespace {
 class Runner {
  public:
   Runner(FigureSet::Cursor cursor, std::size_t window, const RenderSetFigure& render,
-         const FinishSetFigure& finish)
-      : cursor_(std::move(cursor)), window_(window), render_(render), finish_(finish) {}
+         const FinishSetFigure& finish, const StopSet& stop)
+      : cursor_(std::move(cursor)), window_(window), render_(render), finish_(finish),
+        stop_(stop) {}
 
   void Work() {
     for (;;) {
@@ -33,6 +35,11 @@ class Runner {
           return stopping_ || draining_ || !more_ || taken_ - finished_ < window_;
         });
         if (stopping_ || draining_ || !more_) return;
+        if (stop_ && stop_()) {
+          draining_ = true;
+          room_.notify_all();
+          return;
+        }
         more_ = cursor_.Next(figure);
         if (!more_) return;
         if (taken_ == 0) next_ = figure.index;
@@ -87,6 +94,7 @@ class Runner {
   const std::size_t window_;
   const RenderSetFigure& render_;
   const FinishSetFigure& finish_;
+  const StopSet& stop_;
 
   std::mutex mutex_;
   std::condition_variable room_;  // fewer figures are in flight, or the set is stopping
@@ -104,13 +112,20 @@ class Runner {
 }  // namespace
 
 std::uint64_t RunSet(FigureSet::Cursor cursor, unsigned jobs, const RenderSetFigure& render,
-                     const FinishSetFigure& finish) {
+                     const FinishSetFigure& finish, const StopSet& stop,
+                     const FewerThreads& fewer_threads) {
   if (jobs == 0) jobs = 1;
-  Runner runner(std::move(cursor), kFiguresInFlightPerJob * jobs, render, finish);
+  Runner runner(std::move(cursor), kFiguresInFlightPerJob * jobs, render, finish, stop);
   {
     // The calling thread is one of the `jobs` drawing threads.
     std::vector<std::jthread> helpers;
-    for (unsigned i = 1; i < jobs; ++i) helpers.emplace_back([&runner] { runner.Work(); });
+    helpers.reserve(jobs - 1);
+    try {
+      for (unsigned i = 1; i < jobs; ++i) helpers.emplace_back([&runner] { runner.Work(); });
+    } catch (const std::system_error&) {
+      // The system has no more threads to give: the set goes on with those it has.
+      if (fewer_threads) fewer_threads(static_cast<unsigned>(helpers.size()) + 1);
+    }
     runner.Work();
   }  // joins the helpers
   if (runner.Error()) std::rethrow_exception(runner.Error());

@@ -17,6 +17,13 @@
 // every figure taken already is still drawn and passed to `finish` in order (its result is
 // then ignored); RunSet gives the number of figures passed on.
 //
+// `stop` (when given) is asked before each figure is taken: true stops the set in order, as a
+// `finish` giving false does.
+//
+// Threads the system refuses to start (too many, no memory for their stacks) are done
+// without: the set runs on the threads it has, the calling thread at least, and
+// `fewer_threads` (when given) is told once how many run.
+//
 // An exception from `render` becomes the outcome's error; an exception from `finish` stops the
 // set at once: no more figures are taken, the threads finish the figure they hold and are
 // joined, and the exception is rethrown on the calling thread.
@@ -38,7 +45,8 @@ struct FigureOutcome {
   std::optional<std::string> draw_error;   // drawing stopped with this message
   std::optional<std::string> write_error;  // the file could not be written
   std::string sha256;  // of the bytes written, when a manifest is kept; empty when none were
-  std::string note;    // what became of an earlier file under the name of a failed figure
+  std::string note;    // what is under the name of a failed figure that it did not write
+  bool written = false;  // the figure's bytes were written (a partial picture, too)
   bool Ok() const { return !draw_error && !write_error; }
 };
 
@@ -46,9 +54,12 @@ inline constexpr std::size_t kFiguresInFlightPerJob = 16;
 
 using RenderSetFigure = std::function<FigureOutcome(const SetFigure&)>;
 using FinishSetFigure = std::function<bool(const SetFigure&, const FigureOutcome&)>;
+using StopSet = std::function<bool()>;
+using FewerThreads = std::function<void(unsigned running)>;
 
 std::uint64_t RunSet(FigureSet::Cursor cursor, unsigned jobs, const RenderSetFigure& render,
-            const FinishSetFigure& finish);
+                     const FinishSetFigure& finish, const StopSet& stop = {},
+                     const FewerThreads& fewer_threads = {});
 
 }  // namespace gratings
 

@@ -7,6 +7,12 @@
 
 namespace gratings {
 
+namespace {
+bool g_closed_at_start[3] = {};
+}  // namespace
+
+bool WasClosedAtStart(int fd) { return fd >= 0 && fd <= 2 && g_closed_at_start[fd]; }
+
 bool OpenMissingStandardStreams() {
   for (int fd = 0; fd <= 2; ++fd) {
     if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
@@ -16,6 +22,7 @@ bool OpenMissingStandardStreams() {
       if (opened >= 0) close(opened);
       return false;
     }
+    g_closed_at_start[fd] = true;
   }
   return true;
 }

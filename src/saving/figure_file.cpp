@@ -50,11 +50,11 @@ RenderedFigure RenderFigure(const FigureTexts& texts, const TFigureParams& param
 }
 
 void WritePicture(const std::string& output, std::span<const std::uint8_t> bytes,
-                  std::FILE* out, WriteClaims* claims) {
+                  std::FILE* out, WriteClaims* claims, Durability durability) {
   if (output == "-") {
     if (!WriteToStream(out, bytes)) throw EWriteError();
   } else {
-    WriteFile(output, bytes, PipeWait::kWaitForReader, claims);
+    WriteFile(output, bytes, PipeWait::kWaitForReader, claims, {}, durability);
   }
 }
 

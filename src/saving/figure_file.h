@@ -15,8 +15,9 @@
 //
 // WritePicture writes `bytes` to the file named `output` with WriteFile (the name is bytes,
 // used exactly as given; a named pipe is waited on until a process reads it), or to `out`
-// when `output` is "-". Throws the writer's EFCreateError / EWriteError, and what `claims`
-// throws when it refuses the file (see WriteClaims).
+// when `output` is "-"; `durability` as WriteFile takes it. Throws the writer's
+// EFCreateError / EWriteError, and what `claims` throws when it refuses the file (see
+// WriteClaims).
 //
 // ReadFigureTextsFromPng: the texts kept in the PNG file named `file_name`. Throws
 // UsageError naming the file when it cannot be read, is not a PNG file or a damaged one, or
@@ -54,7 +55,8 @@ RenderedFigure RenderFigure(const FigureTexts& texts, const TFigureParams& param
                             PictureFormat format, bool keep_partial);
 
 void WritePicture(const std::string& output, std::span<const std::uint8_t> bytes,
-                  std::FILE* out, WriteClaims* claims = nullptr);
+                  std::FILE* out, WriteClaims* claims = nullptr,
+                  Durability durability = Durability::kNow);
 
 FigureTexts ReadFigureTextsFromPng(const std::string& file_name);
 // The same for a PNG file open for reading at `file`; `file_name` names it in the messages.

@@ -258,12 +258,14 @@ bool CreateNew(const std::string& path, int dir_fd, const std::string& name,
   if (temp.Create(0666, seams.named_temporary) != 0) throw EFCreateError(path);
   temp.HoldAndClaim(claims);
   if (ReserveBeyondEnd(temp.fd(), 0, static_cast<off_t>(bytes.size())) != 0) throw EWriteError();
-  if (WriteAll(temp.fd(), bytes, seams.write) != 0 || fsync(temp.fd()) != 0) throw EWriteError();
+  if (WriteAll(temp.fd(), bytes, seams.write) != 0) throw EWriteError();
+  const bool flush = !seams.new_file_flushed_later;
+  if (flush && fsync(temp.fd()) != 0) throw EWriteError();
   const int error = temp.LinkAs(name);
   if (error == EEXIST) return false;
   if (IsOutOfSpace(error)) throw EWriteError(error);
   if (error != 0) throw EFCreateError(path, error);
-  SyncFolder(dir_fd);
+  if (flush) SyncFolder(dir_fd);
   return true;
 }
 
@@ -423,8 +425,9 @@ ssize_t WriteWithin(const WriteLimits& limits, int fd, const void* data, std::si
 }  // namespace
 
 void WriteFile(const std::string& path, std::span<const std::uint8_t> bytes, PipeWait pipe,
-               WriteClaims* claims, const WriteLimits& limits) {
+               WriteClaims* claims, const WriteLimits& limits, Durability durability) {
   WriterSeams seams;
+  seams.new_file_flushed_later = durability == Durability::kLaterForNewFiles;
   if (limits.stall_limit.count() > 0 || limits.cancel != nullptr) {
     seams.write = [&limits](int fd, const void* data, std::size_t size) {
       return WriteWithin(limits, fd, data, size);

@@ -66,6 +66,13 @@
 // gives up, passing on what Claim throws, with nothing changed, when Claim refuses. A job that
 // must write each file once (a stimulus set) refuses files it wrote already. Unclaim(id) is
 // called for a new file that was claimed but then not used.
+//
+// Durability: with Durability::kNow (the default) every file written is on stable storage,
+// with its name, when WriteFile returns. With kLaterForNewFiles a file that did not exist
+// before is linked in under its name unflushed (the name still shows the whole content or
+// nothing to every process, and a killed process leaves it whole), and the caller makes it
+// durable later, many files at once (SyncBatch, sync_batch.h); a file replaced or
+// written in place is flushed as ever, since its old content is at stake.
 #ifndef GRATINGS_SAVING_FILE_WRITER_H_
 #define GRATINGS_SAVING_FILE_WRITER_H_
 
@@ -110,9 +117,11 @@ struct WriteLimits {
   const std::atomic<bool>* cancel = nullptr;
 };
 
+enum class Durability { kNow, kLaterForNewFiles };
+
 void WriteFile(const std::string& path, std::span<const std::uint8_t> bytes,
                PipeWait pipe = PipeWait::kFailAtOnce, WriteClaims* claims = nullptr,
-               const WriteLimits& limits = {});
+               const WriteLimits& limits = {}, Durability durability = Durability::kNow);
 
 // ---- Test-only ------------------------------------------------------------------------------
 
@@ -126,6 +135,8 @@ struct WriterSeams {
   bool named_temporary = false;
   // The most old content kept in memory while writing in place; more goes to a file.
   std::size_t memory_backup_limit = std::size_t{64} << 20;
+  // A new file is not flushed (Durability::kLaterForNewFiles).
+  bool new_file_flushed_later = false;
 };
 
 // WriteFile with `seams` in place.

@@ -36,6 +36,7 @@ constinit UndoSlot g_slots[kUndoSlots];
 std::uint8_t g_undo_buffers[kUndoSlots][8192];  // for copying old bytes back from a file
 std::counting_semaphore<kUndoSlots> g_free_slots(kUndoSlots);
 constinit std::atomic<int> g_ending{0};  // a signal handler is ending the process
+constinit std::atomic<int> g_stop_signal{0};  // the signal that asked for an orderly stop
 
 // The handlers are installed while at least one save is in progress.
 std::mutex g_handler_mutex;
@@ -108,6 +109,16 @@ void UndoAndDie(int sig) {
   raise(sig);
   errno = saved_errno;
 }
+
+// StopOnSignal's handler: the first signal is recorded, a second one ends the process.
+void RecordOrUndoAndDie(int sig) {
+  int none = 0;
+  if (g_stop_signal.compare_exchange_strong(none, sig)) return;
+  UndoAndDie(sig);
+}
+
+bool g_stop_installed[std::size(kUndoSignals)] = {};
+struct sigaction g_stop_previous[std::size(kUndoSignals)] {};
 
 // Blocks the undo signals in this thread for as long as it lives.
 class HoldUndoSignals {
@@ -204,6 +215,40 @@ void UndoGuard::Clear() {
   slot_->undone = 0;
   slot_->undo = Undo{};
   slot_->changing = 0;
+}
+
+StopOnSignal::StopOnSignal() {
+  g_stop_signal = 0;
+  struct sigaction action {};
+  action.sa_handler = RecordOrUndoAndDie;
+  action.sa_flags = SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  for (const int sig : kUndoSignals) sigaddset(&action.sa_mask, sig);
+  for (std::size_t i = 0; i < std::size(kUndoSignals); ++i) {
+    struct sigaction current {};
+    sigaction(kUndoSignals[i], nullptr, &current);
+    g_stop_installed[i] = (current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_DFL &&
+                          sigaction(kUndoSignals[i], &action, &g_stop_previous[i]) == 0;
+  }
+}
+
+StopOnSignal::~StopOnSignal() {
+  for (std::size_t i = 0; i < std::size(kUndoSignals); ++i) {
+    if (g_stop_installed[i]) sigaction(kUndoSignals[i], &g_stop_previous[i], nullptr);
+    g_stop_installed[i] = false;
+  }
+}
+
+int StopOnSignal::Signal() { return g_stop_signal.load(); }
+
+void StopOnSignal::EndBySignal(int sig) {
+  signal(sig, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+  raise(sig);
+  _exit(128 + sig);  // the signal was blocked or ignored after all
 }
 
 QuietWriteSignals::QuietWriteSignals() {

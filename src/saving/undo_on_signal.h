@@ -10,6 +10,14 @@
 // ignores or handles itself are left alone; the handlers are installed while at least one
 // guard lives and the previous actions are put back after the last.
 //
+// StopOnSignal: for a job that must stop in order rather than end at once (a stimulus set,
+// whose record must list every file it made). While it lives, the first SIGINT, SIGTERM or
+// SIGHUP (each only where its action is the default) ends nothing: it is recorded, Signal()
+// gives it, and saves in progress go on to their end; the job takes no more work, finishes
+// what it holds and calls EndBySignal(), which ends the process as the signal would have. A
+// second such signal ends the process at once, as under UndoGuard: every save in progress is
+// undone first. Create it before any save starts; one at a time.
+//
 // QuietWriteSignals: while it lives, SIGPIPE (a reader that went away) and SIGXFSZ (the file
 // size limit) do not end the process on this thread's writes: the write fails with EPIPE or
 // EFBIG and is reported. Such signals raised meanwhile are discarded; others stay pending.
@@ -54,6 +62,19 @@ class UndoGuard {
  private:
   void Clear();
   UndoSlot* slot_ = nullptr;
+};
+
+class StopOnSignal {
+ public:
+  StopOnSignal();
+  StopOnSignal(const StopOnSignal&) = delete;
+  StopOnSignal& operator=(const StopOnSignal&) = delete;
+  ~StopOnSignal();
+
+  // The signal that asked the job to stop, or 0.
+  static int Signal();
+  // Ends the process by `sig` at its default action.
+  [[noreturn]] static void EndBySignal(int sig);
 };
 
 class QuietWriteSignals {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "cli/error_line.h"
+#include "cli/set_command.h"
 #include "parameters/figure_texts.h"
 #include "parameters/parameter_text.h"
 #include "figure/figure_params.h"
@@ -298,6 +299,57 @@ TEST_F(RenderTest, LostHelpOrVersionIsAnError) {
     EXPECT_EQ(run.status, 1) << option;
     EXPECT_EQ(run.err, "gratings-render: write error: No space left on device.\n") << option;
   }
+}
+
+// Standard output closed when the program starts: what is asked of it fails in one line,
+// rather than vanishing into the /dev/null put in its place.
+TEST_F(RenderTest, OutputAskedOfAClosedStandardOutputFails) {
+  const std::string closed = ErrorLine(kStandardOutputClosed) + "\n";
+  const std::vector<std::vector<std::string>> cases = {
+      {"--help"},
+      {"--version"},
+      {"-o", "-"},
+      {"--radius", "10,20", "-o", Path("r{radius}.bmp"), "--manifest", "-"},
+  };
+  for (const std::vector<std::string>& args : cases) {
+    SCOPED_TRACE(args.front());
+    std::vector<std::string> argv = {"/bin/sh", "-c", "exec \"$0\" \"$@\" >&-",
+                                     GRATINGS_RENDER_BINARY};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const RunResult run = RunProgram(std::move(argv), {.scratch = folder_.Path() + "/"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, closed);
+  }
+  EXPECT_FALSE(Exists("r10.bmp"));
+}
+
+// A reader that goes away after taking what it wanted of --help (`--help | head -1`) ends the
+// program quietly; a figure that cannot be delivered stays an error.
+TEST_F(RenderTest, AReaderThatLeavesEndsHelpQuietly) {
+  int p[2];
+  ASSERT_EQ(pipe(p), 0);
+  close(p[0]);  // nobody reads: the first write fails with EPIPE
+  const std::string gone = "/proc/self/fd/" + std::to_string(p[1]);
+  for (const char* option : {"--help", "--version"}) {
+    const RunResult run = Render({option}, gone);
+    EXPECT_EQ(run.status, 0) << option;
+    EXPECT_EQ(run.err, "") << option;
+  }
+  const RunResult run = Render({"-o", "-"}, gone);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, ErrorLine(EWriteError(EPIPE).Message()) + "\n");
+  close(p[1]);
+}
+
+// --manifest - writes the manifest to standard output, the figures to their files.
+TEST_F(RenderTest, ADashManifestGoesToStandardOutput) {
+  const RunResult run = Render({"--radius", "10,20", "-o", Path("r{radius}.bmp"), "--manifest", "-"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(run.out.starts_with("index,pattern,")) << run.out;
+  EXPECT_NE(run.out.find("\n2,vertical,"), std::string::npos) << run.out;
+  EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 3);
+  EXPECT_FALSE(Exists("-"));
+  EXPECT_TRUE(Exists("r20.bmp"));
 }
 
 std::optional<std::string> PngText(const std::string& png, const std::string& keyword) {

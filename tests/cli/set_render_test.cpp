@@ -32,9 +32,12 @@ class SetRenderTest : public testing::Test {
  protected:
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }
 
-  // Runs gratings-render in the test's folder with `args`, `input` on its standard input.
-  RunResult Render(const std::vector<std::string>& args, const std::string& input = "") {
-    std::vector<std::string> argv = {GRATINGS_RENDER_BINARY};
+  // Runs gratings-render in the test's folder with `args`, `input` on its standard input,
+  // through the command `prefix` when one is given (to run it as another user).
+  RunResult Render(const std::vector<std::string>& args, const std::string& input = "",
+                   const std::vector<std::string>& prefix = {}) {
+    std::vector<std::string> argv = prefix;
+    argv.push_back(GRATINGS_RENDER_BINARY);
     argv.insert(argv.end(), args.begin(), args.end());
     return RunProgram(std::move(argv),
                       {.scratch = dir_ + "/../" + Leaf(), .input = input, .folder = dir_});
@@ -454,22 +457,150 @@ TEST_F(SetRenderTest, ClosedStandardStreamsAreNotTakenByFilesOfTheSet) {
   EXPECT_EQ(rows[2][11], EZeroDivide().Message());
 }
 
-// A figure that fails on a second run leaves no file of the first run under its name (which
-// would look like this run's figure); the error line says it was removed.
-TEST_F(SetRenderTest, AFigureThatFailsOnARerunLeavesNoEarlierFile) {
-  ASSERT_TRUE(WriteWholeFile(Path("t.csv"), "radius,inset-period\n10,4\n20,4\n"));
-  RunResult run = Render({"--params", "t.csv", "-o", "r/{index}.bmp"});
+// What a set finds under a figure's name and did not make stays exactly as it was, whoever
+// runs the set and whoever owns the file: a read-only file (refused, for root too), another
+// user's read-only file in a shared sticky folder, a symbolic link, a hard link. The line
+// and the manifest row say it is there and is not the figure.
+TEST_F(SetRenderTest, ASetKeepsEveryFileItDidNotMake) {
+  enum class Kind { kReadOnly, kSymbolicLink, kHardLink };
+  struct Case {
+    const char* what;
+    Kind kind;
+    bool others;     // the file belongs to a user other than the one running the set
+    bool at_failing; // under the failing figure's name (f2.bmp), else under f1.bmp
+  };
+  const Case cases[] = {
+      {"own read-only, failing", Kind::kReadOnly, false, true},
+      {"another's read-only, failing", Kind::kReadOnly, true, true},
+      {"own read-only, succeeding", Kind::kReadOnly, false, false},
+      {"another's read-only, succeeding", Kind::kReadOnly, true, false},
+      {"symbolic link, failing", Kind::kSymbolicLink, false, true},
+      {"hard link, failing", Kind::kHardLink, false, true},
+  };
+  // The set runs as this process's user, and as an ordinary user where this is root.
+  constexpr uid_t kOrdinary = 65534;
+  std::vector<std::optional<uid_t>> runners = {std::nullopt};
+  if (geteuid() == 0) runners.push_back(kOrdinary);
+  ASSERT_EQ(chmod(dir_.c_str(), 01777), 0);  // a shared folder, like /tmp
+  for (const std::optional<uid_t> runner : runners) {
+    for (const Case& c : cases) {
+      const uid_t self = runner.value_or(geteuid());
+      const uid_t other = self == 0 ? kOrdinary : 0;
+      if (c.others && geteuid() != 0) continue;  // only root can make another's file here
+      SCOPED_TRACE(std::string(c.what) + (runner ? " as an ordinary user" : ""));
+      RemoveEverythingIn(dir_);
+      const std::string name = c.at_failing ? "f2.bmp" : "f1.bmp";
+      const std::string earlier = "not this run's figure\n";
+      ASSERT_TRUE(WriteWholeFile(Path("old.bmp"), earlier));
+      switch (c.kind) {
+        case Kind::kReadOnly:
+          ASSERT_EQ(rename(Path("old.bmp").c_str(), Path(name).c_str()), 0);
+          ASSERT_EQ(chmod(Path(name).c_str(), 0444), 0);
+          if (geteuid() == 0) {
+            const uid_t owner = c.others ? other : self;
+            ASSERT_EQ(chown(Path(name).c_str(), owner, owner), 0);
+          }
+          break;
+        case Kind::kSymbolicLink:
+          ASSERT_EQ(symlink("old.bmp", Path(name).c_str()), 0);
+          break;
+        case Kind::kHardLink:
+          ASSERT_EQ(link(Path("old.bmp").c_str(), Path(name).c_str()), 0);
+          break;
+      }
+      std::vector<std::string> args = {"--inset-period", "4,0", "-o", "f{index}.bmp",
+                                        "--manifest", "m.csv"};
+      std::vector<std::string> prefix;
+      if (runner) {
+        prefix = {"/usr/bin/setpriv", "--reuid=" + std::to_string(*runner),
+                  "--regid=" + std::to_string(*runner), "--clear-groups"};
+      }
+      const RunResult run = Render(args, "", prefix);
+
+      const std::string note = "an earlier file is still at " + name + "; it is not this figure";
+      const std::string zero = EZeroDivide().Message();
+      const std::string refused = EFCreateError("f1.bmp").Message();
+      EXPECT_EQ(run.status, 1);
+      if (c.at_failing) {
+        EXPECT_EQ(run.err, Line("figure 2: " + zero) + Line("figure 2: " + note));
+      } else {
+        EXPECT_EQ(run.err, Line("figure 1: " + refused) + Line("figure 1: " + note) +
+                               Line("figure 2: " + zero));
+      }
+      EXPECT_EQ(ReadWholeFile(Path(name)), earlier);
+      if (c.kind != Kind::kReadOnly) {
+        EXPECT_EQ(ReadWholeFile(Path("old.bmp")), earlier);
+      }
+      struct stat st;
+      ASSERT_EQ(lstat(Path(name).c_str(), &st), 0);
+      EXPECT_EQ(S_ISLNK(st.st_mode), c.kind == Kind::kSymbolicLink);
+      const auto rows = CsvRows(ReadWholeFile(Path("m.csv")).value_or(""));
+      ASSERT_EQ(rows.size(), 3u);
+      if (c.at_failing) {
+        EXPECT_EQ(rows[1][11], "ok");
+        EXPECT_EQ(rows[2][11], zero + "; " + note);
+      } else {
+        EXPECT_EQ(rows[1][11], refused + "; " + note);
+        EXPECT_EQ(rows[1][12], "");
+        EXPECT_EQ(rows[2][11], zero);
+      }
+    }
+  }
+}
+
+// A second run that fails where a first run succeeded leaves the first run's files as they
+// were, each named on its figure's line, so that a glob can be checked against the manifest.
+TEST_F(SetRenderTest, ASecondRunLeavesTheFirstRunsFiles) {
+  RunResult run = Render({"--radius", "1:20:1", "-o", "r/{radius}.bmp", "--manifest", "a.csv"});
   ASSERT_EQ(run.status, 0) << run.err;
-  ASSERT_TRUE(WriteWholeFile(Path("t.csv"), "radius,inset-period\n10,4\n20,0\n"));
-  run = Render({"--params", "t.csv", "-o", "r/{index}.bmp", "--manifest", "m.csv"});
+  std::vector<std::string> first;
+  for (int r = 1; r <= 20; ++r) {
+    first.push_back(ReadWholeFile(Path("r/" + std::to_string(r) + ".bmp")).value_or(""));
+  }
+  run = Render({"--radius", "1:20:1", "--inset-period", "0", "-o", "r/{radius}.bmp",
+                "--manifest", "b.csv"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, Line("figure 2: " + EZeroDivide().Message()) +
-                         Line("figure 2: the earlier file r/2.bmp was removed"));
-  EXPECT_EQ(Files(), (std::vector<std::string>{"m.csv", "r/1.bmp", "t.csv"}));
-  const auto rows = CsvRows(ReadWholeFile(Path("m.csv")).value_or(""));
-  ASSERT_EQ(rows.size(), 3u);
-  EXPECT_EQ(rows[2][11], EZeroDivide().Message());
-  EXPECT_EQ(rows[2][12], "");
+  std::string expected;
+  for (int r = 1; r <= 20; ++r) {
+    const std::string name = "r/" + std::to_string(r) + ".bmp";
+    EXPECT_EQ(ReadWholeFile(Path(name)).value_or("<gone>"), first[r - 1]) << name;
+    expected += Line("figure " + std::to_string(r) + ": " + EZeroDivide().Message()) +
+                Line("figure " + std::to_string(r) + ": an earlier file is still at " + name +
+                     "; it is not this figure");
+  }
+  EXPECT_EQ(run.err, expected);
+  // The first run's record still describes files that are there.
+  for (const auto& row : CsvRows(ReadWholeFile(Path("a.csv")).value_or(""))) {
+    if (row[0] == "index") continue;
+    EXPECT_EQ(row[12], Sha256Of(Path(row[10])));
+  }
+}
+
+// The inputs of a set are held by what they are: the --from file is never written or
+// removed, whichever name reaches it, by a figure or by the manifest.
+TEST_F(SetRenderTest, TheFromFileIsNeverWritten) {
+  RunResult run = Render({"--format", "png", "-o", "p0.png"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::optional<std::string> from = ReadWholeFile(Path("p0.png"));
+  ASSERT_TRUE(from);
+  ASSERT_EQ(link(Path("p0.png").c_str(), Path("p4.png").c_str()), 0);
+  // Figure 1 reaches the file by a second name; figure 2 fails under its first.
+  run = Render({"--from", "p0.png", "--inset-period", "4,0", "--format", "png", "-o",
+                "./p{inset-period}.png"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err,
+            Line("figure 1: ./p4.png is the --from file; give the figures other names") +
+                Line("figure 2: " + EZeroDivide().Message()) +
+                Line("figure 2: an earlier file is still at ./p0.png; it is not this figure"));
+  EXPECT_EQ(ReadWholeFile(Path("p0.png")), from);
+
+  run = Render({"--from", "p0.png", "--radius", "10,20", "-o", "r{radius}.bmp", "--manifest",
+                "p4.png"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, Line("the manifest p4.png is the --from file; give the manifest another "
+                          "name"));
+  EXPECT_EQ(ReadWholeFile(Path("p0.png")), from);
+  EXPECT_FALSE(ReadWholeFile(Path("r10.bmp")));
 }
 
 // A NUL byte and a right-to-left override in a cell are shown escaped, the line kept whole.
@@ -544,7 +675,7 @@ TEST_F(SetRenderTest, AFullDiskMidSetLeavesATrueRecord) {
   ASSERT_NE(not_made, std::string::npos) << run.err;
   std::uint64_t unlisted = 0;
   for (std::uint64_t n = listed + 1; n <= 400; ++n) {
-    char name[16];
+    char name[32];
     std::snprintf(name, sizeof name, "f/%03llu.png", static_cast<unsigned long long>(n));
     if (!ReadWholeFile(Path(name))) break;
     EXPECT_NE(run.err.find("figure " + std::to_string(n) + ": " + name +
