@@ -26,7 +26,26 @@ class Runner {
       : cursor_(std::move(cursor)), window_(window), render_(render), finish_(finish),
         stop_(stop) {}
 
+  // Runs figures until there are none left or the set stops. Memory running out outside a
+  // figure's own drawing (taking a figure, storing its outcome) stops the set like a failing
+  // `finish`, rather than ending the process from a thread.
   void Work() {
+    try {
+      WorkOn();
+    } catch (...) {
+      std::lock_guard lock(mutex_);
+      if (!error_) error_ = std::current_exception();
+      stopping_ = true;
+      room_.notify_all();
+    }
+  }
+
+  // The exception that stopped the set, if any.
+  std::exception_ptr Error() const { return error_; }
+  std::uint64_t Finished() const { return finished_; }
+
+ private:
+  void WorkOn() {
     for (;;) {
       SetFigure figure;
       {
@@ -85,11 +104,6 @@ class Runner {
     }
   }
 
-  // The exception that stopped the set, if any.
-  std::exception_ptr Error() const { return error_; }
-  std::uint64_t Finished() const { return finished_; }
-
- private:
   FigureSet::Cursor cursor_;
   const std::size_t window_;
   const RenderSetFigure& render_;

@@ -2,6 +2,8 @@
 // status, its error lines, the files it writes and its manifest. Every file of a set must be
 // byte for byte the file a single-figure run with the same texts writes.
 #include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -16,6 +18,9 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <random>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,6 +29,8 @@
 #include "runtime/errors.h"
 #include "support/run_program.h"
 #include "support/test_files.h"
+
+extern char** environ;
 
 namespace gratings {
 namespace {
@@ -601,6 +608,128 @@ TEST_F(SetRenderTest, TheFromFileIsNeverWritten) {
                           "name"));
   EXPECT_EQ(ReadWholeFile(Path("p0.png")), from);
   EXPECT_FALSE(ReadWholeFile(Path("r10.bmp")));
+}
+
+// A set stopped by SIGINT, SIGTERM or SIGHUP at any moment stops in order: every file it made
+// is listed in the manifest with its digest, no file is partial or unlisted, nothing
+// temporary is left, and the process ends by the signal. The moment is chosen by how many
+// files are there already, so the signals fall everywhere in the set.
+TEST_F(SetRenderTest, ASignalStopsASetWithEveryFileListed) {
+  constexpr int kRuns = 30;
+  constexpr int kFigures = 300;
+  const int signals[] = {SIGINT, SIGTERM, SIGHUP};
+  std::mt19937 random(20261216);
+  int stopped = 0;
+  for (int run = 0; run < kRuns; ++run) {
+    const int sig = signals[run % 3];
+    const std::size_t files_before_signal = random() % 250;
+    SCOPED_TRACE("run " + std::to_string(run) + ", signal " + std::to_string(sig) + " after " +
+                 std::to_string(files_before_signal) + " files");
+    RemoveEverythingIn(dir_);
+    std::vector<std::string> argv = {GRATINGS_RENDER_BINARY, "--radius",
+                                     "1:" + std::to_string(kFigures) + ":1", "--format", "png",
+                                     "--jobs", "2", "-q", "-o", "o/{index}.png", "--manifest",
+                                     "m.csv"};
+    std::vector<char*> args;
+    for (std::string& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, dir_.c_str());
+    const std::string err_path = dir_ + "/../" + Leaf() + ".stderr";
+    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    // The signals at their default action, whatever this test inherited.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (const int s : signals) sigaddset(&defaults, s);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, args[0], &actions, &attributes, args.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+
+    // Waits (bounded) until that many files are there or the set has ended.
+    int wstatus = 0;
+    bool ended = false;
+    for (int polls = 0; polls < 12000; ++polls) {
+      if (waitpid(pid, &wstatus, WNOHANG) == pid) {
+        ended = true;
+        break;
+      }
+      const auto names = NamesInFolder(Path("o"));
+      if (names && names->size() >= files_before_signal) break;
+      const timespec moment{0, 5000000};
+      nanosleep(&moment, nullptr);
+    }
+    if (!ended) {
+      kill(pid, sig);
+      ASSERT_EQ(waitpid(pid, &wstatus, 0), pid);
+    }
+    const std::string err = ReadWholeFile(err_path).value_or("");
+    unlink(err_path.c_str());
+    const auto rows = CsvRows(ReadWholeFile(Path("m.csv")).value_or(""));
+    ASSERT_GE(rows.size(), 1u);
+    std::set<std::string> listed;
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+      ASSERT_EQ(rows[i].size(), 13u) << i;
+      EXPECT_EQ(rows[i][0], std::to_string(i));
+      EXPECT_EQ(rows[i][11], "ok");
+      EXPECT_EQ(rows[i][12], Sha256Of(Path(rows[i][10]))) << rows[i][10];
+      listed.insert(rows[i][10]);
+    }
+    std::set<std::string> on_disk;
+    for (const std::string& name : NamesInFolder(Path("o")).value_or(std::set<std::string>{})) {
+      on_disk.insert("o/" + name);
+    }
+    EXPECT_EQ(on_disk, listed);
+    EXPECT_EQ(NamesInFolder(dir_), (std::set<std::string>{"m.csv", "o"}));
+    if (WIFEXITED(wstatus)) {
+      // The set was done before the signal came.
+      EXPECT_EQ(WEXITSTATUS(wstatus), 0) << err;
+      EXPECT_EQ(listed.size(), static_cast<std::size_t>(kFigures));
+      continue;
+    }
+    ASSERT_TRUE(WIFSIGNALED(wstatus));
+    EXPECT_EQ(WTERMSIG(wstatus), sig);
+    ++stopped;
+    if (listed.size() < static_cast<std::size_t>(kFigures)) {
+      const char* name = sig == SIGINT ? "SIGINT" : sig == SIGTERM ? "SIGTERM" : "SIGHUP";
+      EXPECT_EQ(err, Line("figures " + std::to_string(listed.size() + 1) + " to " +
+                          std::to_string(kFigures) + " were not made: the set was stopped by " +
+                          name));
+    }
+  }
+  // Most runs must have been stopped midway for the test to say anything.
+  EXPECT_GE(stopped, kRuns / 2);
+}
+
+// Threads the system refuses (here: a user's limit on processes, which root is not held to)
+// are done without: the set says so once and makes every figure on the threads it has.
+TEST_F(SetRenderTest, ASetGoesOnWithTheThreadsItGets) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run the set as a user with a fresh limit";
+  ASSERT_EQ(chmod(dir_.c_str(), 01777), 0);
+  std::vector<std::string> argv = {
+      "/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "/usr/bin/prlimit",
+      "--nproc=20", GRATINGS_RENDER_BINARY, "--radius", "1:250:1",
+      "--jobs", "128", "-o", "o/{index}.bmp", "--manifest", "m.csv"};
+  const RunResult run = RunProgram(std::move(argv), {.scratch = dir_ + "/../" + Leaf(),
+                                                     .folder = dir_});
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::regex once("gratings-render: only ([0-9]+) of the 128 threads asked for could be "
+                        "started; the set goes on with \\1\\.\n");
+  std::smatch match;
+  ASSERT_TRUE(std::regex_match(run.err, match, once)) << run.err;
+  EXPECT_LT(std::stoi(match[1]), 128);
+  const auto rows = CsvRows(ReadWholeFile(Path("m.csv")).value_or(""));
+  ASSERT_EQ(rows.size(), 251u);
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    EXPECT_EQ(rows[i][11], "ok") << i;
+  }
+  EXPECT_EQ(NamesInFolder(Path("o")).value_or(std::set<std::string>{}).size(), 250u);
 }
 
 // A NUL byte and a right-to-left override in a cell are shown escaped, the line kept whole.
