@@ -3,19 +3,25 @@
 #   1. 200 BMP figures: one gratings-render process per figure against one set of 200;
 #   2. 400 BMP figures drawn with --jobs 1 against --jobs 2;
 #   3. peak memory (maximum resident set size) of a set of 20 figures against one of 20,000;
-#   4. 200 PNG figures against the same 200 BMP figures, --jobs 1.
+#   4. 200 PNG figures against the same 200 BMP figures, --jobs 1;
+#   5. 2,000 PNG figures with a manifest, --jobs 2, on a disk folder against the tmpfs folder,
+#      where flushing to stable storage costs nothing, and the flushes made (fsync, fdatasync,
+#      syncfs, sync) per figure as strace counts them, when strace is there.
 # Each measurement is taken ROUNDS times (default 5) and the median is reported, because the
 # machine may be shared. The 20,000 files of the memory run are symbolic links to /dev/null, so
 # the run writes every figure through the same writer without holding 15 GB of pictures.
 #
-# Usage: bench/cli/set_bench.sh path/to/gratings-render [tmpfs-folder]
+# Usage: bench/cli/set_bench.sh path/to/gratings-render [tmpfs-folder] [disk-folder]
+# (the disk folder defaults to /var/tmp; it must be on a disk's file system, not tmpfs)
 set -euo pipefail
 
 render=$(realpath "${1:?usage: set_bench.sh path/to/gratings-render [tmpfs-folder]}")
 base=${2:-/dev/shm}
+disk_base=${3:-/var/tmp}
 rounds=${ROUNDS:-5}
 work=$(mktemp -d "$base/gratings-set-bench-XXXXXX")
-trap 'rm -rf "$work"' EXIT
+disk_work=$(mktemp -d "$disk_base/gratings-set-bench-XXXXXX")
+trap 'rm -rf "$work" "$disk_work"' EXIT
 cd "$work"
 
 now() { date +%s.%N; }
@@ -46,6 +52,19 @@ alternate() {
     rm -rf "$folder"
     runs_a+=("$(timed "$run" "$a")")
     rm -rf "$folder"
+    runs_b+=("$(timed "$run" "$b")")
+  done
+  echo "$(printf '%s\n' "${runs_a[@]}" | medians) $(printf '%s\n' "${runs_b[@]}" | medians)"
+}
+# Runs `FUNCTION A` and `FUNCTION B` in turn, ROUNDS times, emptying A/durable and B/durable
+# before each run, and prints the medians "wall_a cpu_a wall_b cpu_b".
+# usage: alternate_in FUNCTION A B
+alternate_in() {
+  local run=$1 a=$2 b=$3 runs_a=() runs_b=()
+  for _ in $(seq "$rounds"); do
+    rm -rf "$a/durable"
+    runs_a+=("$(timed "$run" "$a")")
+    rm -rf "$b/durable"
     runs_b+=("$(timed "$run" "$b")")
   done
   echo "$(printf '%s\n' "${runs_a[@]}" | medians) $(printf '%s\n' "${runs_b[@]}" | medians)"
@@ -84,3 +103,20 @@ echo "peak memory: 20 figures ${small_med} kB, 20000 figures ${large_med} kB: $(
 format_set() { "$render" --radius 1:200:1 -o "formats/{index}.$1" --format "$1" --jobs 1; }
 read -r b_med b_cpu p_med p_cpu < <(alternate formats format_set bmp png)
 echo "200 figures, --jobs 1: BMP ${b_med}s, PNG ${p_med}s: PNG takes $(ratio "$p_med" "$b_med")x the BMP set's time (goal: 2x or less)"
+
+# The same set on the disk and on tmpfs, in turn, each from an empty folder.
+durable_set() {
+  "$render" --radius 1:2000:1 --format png --jobs 2 --quiet -o "$1/durable/{index}.png" \
+    --manifest "$1/durable/m.csv"
+}
+read -r d_med d_cpu m_med m_cpu < <(alternate_in durable_set "$disk_work" "$work")
+echo "2000 PNG figures with a manifest, --jobs 2: disk ${d_med}s, tmpfs ${m_med}s: the disk takes $(ratio "$d_med" "$m_med")x the tmpfs time (goal: 1.25x or less)"
+if command -v strace >/dev/null; then
+  rm -rf "$disk_work/durable"
+  syncs=$(strace -f -c -e trace=fsync,fdatasync,syncfs,sync -o "$disk_work/strace.txt" \
+            "$render" --radius 1:2000:1 --format png --jobs 2 --quiet \
+            -o "$disk_work/durable/{index}.png" --manifest "$disk_work/durable/m.csv" &&
+          awk '$NF ~ /^(fsync|fdatasync|syncfs|sync)$/ { n += $4 } END { print n + 0 }' \
+            "$disk_work/strace.txt")
+  echo "flushes: $syncs for 2000 figures, $(ratio "$syncs" 2000) a figure (goal: 1.1 or less)"
+fi
