@@ -555,6 +555,17 @@ TEST_F(SetRenderTest, ASetKeepsEveryFileItDidNotMake) {
   }
 }
 
+// A manifest with no write bit at all is refused before anything is drawn, for root too.
+TEST_F(SetRenderTest, AManifestWithNoWriteBitIsRefused) {
+  ASSERT_TRUE(WriteWholeFile(Path("m.csv"), "kept\n"));
+  ASSERT_EQ(chmod(Path("m.csv").c_str(), 0444), 0);
+  const RunResult run = Render({"--radius", "10,20", "-o", "r{radius}.bmp", "--manifest", "m.csv"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, Line(EFCreateError("m.csv").Message()));
+  EXPECT_EQ(ReadWholeFile(Path("m.csv")), "kept\n");
+  EXPECT_EQ(NamesInFolder(dir_), (std::set<std::string>{"m.csv"}));
+}
+
 // A second run that fails where a first run succeeded leaves the first run's files as they
 // were, each named on its figure's line, so that a glob can be checked against the manifest.
 TEST_F(SetRenderTest, ASecondRunLeavesTheFirstRunsFiles) {
