@@ -448,8 +448,9 @@ constexpr char kReadParamsDoc[] =
     "OSError\n"
     "    The file cannot be opened.\n"
     "ValueError\n"
-    "    The file is not a PNG file, is damaged, or holds no parameter text (the message\n"
-    "    names the file).\n";
+    "    The file is not a PNG file, is damaged (a checksum of any of its chunks does not\n"
+    "    match), holds no parameter text, two of them, or one of more than 1 MiB (the\n"
+    "    message names the file).\n";
 
 }  // namespace
 }  // namespace gratings

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "figure/canvas.h"
 #include "figure/draw_figure.h"
@@ -66,34 +68,39 @@ FigureTexts ReadFigureTextsFromPng(const std::string& file_name) {
 }
 
 FigureTexts ReadFigureTextsFromPng(std::FILE* file, const std::string& file_name) {
-  std::vector<PngText> chunks;
+  std::optional<std::string> text;
   try {
-    chunks = ReadPngTexts(file, kParametersKeyword);
+    text = ReadPngText(file, kParametersKeyword);
+  } catch (const PngRepeatedText& e) {
+    // Taking either text would make the figure depend on which one a reader looks at.
+    throw UsageError("'" + file_name + "' holds two " + kParametersKeyword + " texts (chunks " +
+                     std::to_string(e.FirstChunk()) + " and " +
+                     std::to_string(e.SecondChunk()) +
+                     "), so the figure's parameters are not known");
   } catch (const PngError& e) {
     if (e.Damaged()) {
       throw UsageError("'" + file_name + "' is a damaged PNG file (" + e.Message() + ")");
     }
     throw UsageError("'" + file_name + "' is not a readable PNG file (" + e.Message() + ")");
   }
-  for (const PngText& chunk : chunks) {
-    if (chunk.keyword != kParametersKeyword) continue;
-    FigureTexts texts;
-    try {
-      texts = ParseParameterText(chunk.text);
-    } catch (const UsageError& e) {
-      throw UsageError("'" + file_name + "': " + kParametersKeyword + " " + e.Message());
-    }
-    // The renderer stores one figure's texts, single values only: a list or a range in a
-    // file would turn --from into a set of any size that the file's author chose.
-    for (const std::string& text : texts.text) {
-      if (!IsSweepText(text)) continue;
-      throw UsageError("'" + file_name + "': " + kParametersKeyword + " holds a list or a " +
-                       "range ('" + text + "'); a stored parameter is one value");
-    }
-    return texts;
+  if (!text) {
+    throw UsageError("'" + file_name + "' holds no " + kParametersKeyword +
+                     " text, so the figure's parameters are not known");
   }
-  throw UsageError("'" + file_name + "' holds no " + kParametersKeyword +
-                   " text, so the figure's parameters are not known");
+  FigureTexts texts;
+  try {
+    texts = ParseParameterText(*text);
+  } catch (const UsageError& e) {
+    throw UsageError("'" + file_name + "': " + kParametersKeyword + " " + e.Message());
+  }
+  // The renderer stores one figure's texts, single values only: a list or a range in a
+  // file would turn --from into a set of any size that the file's author chose.
+  for (const std::string& value : texts.text) {
+    if (!IsSweepText(value)) continue;
+    throw UsageError("'" + file_name + "': " + kParametersKeyword + " holds a list or a " +
+                     "range ('" + value + "'); a stored parameter is one value");
+  }
+  return texts;
 }
 
 }  // namespace gratings

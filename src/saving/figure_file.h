@@ -19,10 +19,16 @@
 // EFCreateError / EWriteError, and what `claims` throws when it refuses the file (see
 // WriteClaims).
 //
-// ReadFigureTextsFromPng: the texts kept in the PNG file named `file_name`. Throws
-// UsageError naming the file when it cannot be read, is not a PNG file or a damaged one, or
-// holds no valid parameter chunk (one with a list or a range in it is not valid: lists and
-// ranges come from the command line).
+// ReadFigureTextsFromPng: the texts kept in the PNG file named `file_name`, read with
+// ReadPngText (see png_reader.h): every chunk's checksum up to IEND is checked, the image data
+// is never decoded, and at most kPngTextLimit (1 MiB) of the parameter text is read, stored or
+// inflated; other programs' compressed texts are not inflated. Throws UsageError naming the
+// file when it cannot be read, is not a PNG file or a damaged one (a checksum of any chunk,
+// compressed data that does not end or goes on after its end, a file cut short), holds a
+// parameter text over the bound, holds two chunks of kParametersKeyword (named by their
+// positions among the file's chunks; reading stops at the second), or holds no valid parameter
+// chunk (one with a list or a range in it is not valid: lists and ranges come from the command
+// line).
 #ifndef GRATINGS_SAVING_FIGURE_FILE_H_
 #define GRATINGS_SAVING_FIGURE_FILE_H_
 

@@ -419,6 +419,19 @@ TEST_F(RenderTest, FromAFileWithoutTexts) {
   write("range.png", EncodePng(*white, std::vector<gratings::PngText>{
                                            {"gratings-parameters", FormatParameterText(ranged)}}));
   ASSERT_TRUE(WriteWholeFile(Path("picture.bmp"), ExpectedBmpFile(*white)));
+  const std::string good = FormatParameterText(FigureTexts{});
+  write("two.png", EncodePng(*white, std::vector<gratings::PngText>{
+                                         {"gratings-parameters", good},
+                                         {"Software", "s"},
+                                         {"gratings-parameters", good + "radius=7\n"}}));
+  std::vector<std::uint8_t> idat_damaged =
+      EncodePng(*white, std::vector<gratings::PngText>{{"gratings-parameters", good}});
+  const std::string as_text(idat_damaged.begin(), idat_damaged.end());
+  ASSERT_NE(as_text.find("IDAT"), std::string::npos);
+  idat_damaged[as_text.find("IDAT") + 6] ^= 0x01;  // a bit of the image data, checksum kept
+  write("idat.png", idat_damaged);
+  write("large.png", EncodePng(*white, std::vector<gratings::PngText>{
+                                           {"gratings-parameters", std::string(1 << 20, 'x')}}));
   struct Case {
     std::string file;
     std::string says;
@@ -428,6 +441,9 @@ TEST_F(RenderTest, FromAFileWithoutTexts) {
       {"other.png", "holds no gratings-parameters text"},
       {"bad.png", "gratings-parameters no 'pattern' line"},
       {"range.png", "gratings-parameters holds a list or a range ('1:4294967295:1')"},
+      {"two.png", "' holds two gratings-parameters texts (chunks 2 and 4)"},
+      {"idat.png", "' is a damaged PNG file (PNG: a chunk's checksum does not match)"},
+      {"large.png", "' is not a readable PNG file (PNG text: the texts read pass 1 MiB"},
       {"picture.bmp", "is not a readable PNG file"},
       {"missing.png", "cannot read"},
   };

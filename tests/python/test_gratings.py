@@ -2,6 +2,7 @@
 
 import os
 import pathlib
+import struct
 import subprocess
 import threading
 
@@ -209,7 +210,21 @@ def test_read_params_errors_name_the_file(tmp_path):
     gratings.save(bmp)
     plain = tmp_path / "plain.png"
     Image.new("RGB", (4, 4)).save(plain)
-    for path, says in ((bmp, "is not a readable PNG file"), (plain, "holds no gratings-parameters")):
+    # The parameter chunk twice in a row: chunks 3 and 4 (after IHDR and Software).
+    saved = tmp_path / "saved.png"
+    gratings.save(saved)
+    data = saved.read_bytes()
+    start = data.index(b"tEXtgratings-parameters") - 4
+    end = start + 12 + struct.unpack(">I", data[start:start + 4])[0]
+    twice = tmp_path / "twice.png"
+    twice.write_bytes(data[:start] + data[start:end] + data[start:])
+    # A bit of the image data changed, its checksum kept.
+    idat = data.index(b"IDAT") + 6
+    damaged = tmp_path / "damaged.png"
+    damaged.write_bytes(data[:idat] + bytes([data[idat] ^ 1]) + data[idat + 1:])
+    for path, says in ((bmp, "is not a readable PNG file"), (plain, "holds no gratings-parameters"),
+                       (twice, "holds two gratings-parameters texts (chunks 3 and 4)"),
+                       (damaged, "is a damaged PNG file")):
         with pytest.raises(ValueError) as caught:
             gratings.read_params(path)
         assert str(path) in str(caught.value) and says in str(caught.value)
