@@ -4,6 +4,10 @@
 # compiler and runs it. Each operation (add, sub, mul, div, sqrt, round, trunc, compare,
 # to_double, from_double, from_int) gets COUNT random operands, 10^8 unless told; the program
 # prints how many were compared and how many differ, and the script fails if any differ.
+# The operation "sin" (not run unless named) measures the software sine against the unit's
+# on the figure's arguments: the unit's last bit is not always correctly rounded, so it counts
+# one-ulp differences and fails only on larger ones, e.g.
+#   scripts/arithmetic-stress.sh 10000000 1 sin
 # x86 only (elsewhere there is no unit to compare with).
 # usage: scripts/arithmetic-stress.sh [COUNT [SEED [OPERATION...]]]
 set -euo pipefail

@@ -169,6 +169,90 @@ std::uint64_t IntegerSqrt(U128 r) {
   return s;
 }
 
+// ---- the sine --------------------------------------------------------------------------------
+
+// The high and low halves of the 256-bit product a * b.
+struct Product256 {
+  U128 high, low;
+};
+Product256 Multiply(U128 a, U128 b) {
+  const U128 mask = ~std::uint64_t{0};
+  const U128 a0 = a & mask, a1 = a >> 64, b0 = b & mask, b1 = b >> 64;
+  const U128 p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
+  const U128 middle = (p00 >> 64) + (p01 & mask) + (p10 & mask);  // below 3 * 2^64
+  return {p11 + (p01 >> 64) + (p10 >> 64) + (middle >> 64), (middle << 64) | (p00 & mask)};
+}
+
+// The 68-bit pi the x87 reduces by, p = kReductionPi * 2^-66, and pi itself to 128 bits,
+// pi = kPi128 * 2^-126 (truncated).
+constexpr U128 kReductionPi = Wide(0xC, 0x90FDAA22168C234C);
+constexpr U128 kPi128 = Wide(0xC90FDAA22168C234, 0xC4C6628B80DC1CD1);
+
+// A positive value mantissa * 2^exponent with a 128-bit mantissa whose top bit is set; the
+// working format of the sine, about 120 correct bits after its few truncated steps.
+struct Wide128 {
+  U128 mantissa;
+  int exponent;
+};
+
+// numerator / kReductionPi * 2^-shift, numerator > 0, truncated to 128 bits.
+Wide128 DivideByReductionPi(U128 numerator, int shift) {
+  U128 q = numerator / kReductionPi, r = numerator % kReductionPi;
+  int exponent = -shift;
+  // Bring in 57 quotient bits at a time: r < 2^68, so r << 57 stays below 2^125.
+  while (BitWidth(q) < 128) {
+    const int n = std::min(57, 128 - BitWidth(q));
+    q = (q << n) | ((r << n) / kReductionPi);
+    r = (r << n) % kReductionPi;
+    exponent -= n;
+  }
+  return {q, exponent};
+}
+
+// Fixed point in [0, 1]: value * 2^-127.
+constexpr int kFixedBits = 127;
+constexpr U128 kFixedOne = U128{1} << kFixedBits;
+U128 MultiplyFixed(U128 a, U128 b) {
+  const Product256 p = Multiply(a, b);
+  return (p.high << (128 - kFixedBits)) | (p.low >> kFixedBits);
+}
+
+// 1 - y/(k(k+1)) (1 - y/((k+2)(k+3)) (1 - ...)) for the sine (k = 2) and cosine (k = 1)
+// series, y = theta^2 <= (pi/4)^2 in fixed point. Twenty terms reach below 2^-150.
+U128 SeriesFactor(U128 y, int k) {
+  U128 t = kFixedOne;
+  for (int n = 20; n >= 1; --n) {
+    const auto divisor = static_cast<std::uint64_t>((2 * n + k - 2) * (2 * n + k - 1));
+    t = kFixedOne - MultiplyFixed(y, t) / divisor;
+  }
+  return t;
+}
+
+// sin(pi * x) (or cos(pi * x) when `cosine`) for x = numerator / kReductionPi * 2^-shift in
+// [0, 1/4], as a value for Pack: mantissa * 2^exponent.
+Wide128 SinOrCosOfPiTimes(U128 numerator, int shift, bool cosine) {
+  U128 y = 0;
+  Wide128 theta{0, 0};
+  if (numerator != 0) {
+    const Wide128 x = DivideByReductionPi(numerator, shift);
+    const Product256 t = Multiply(x.mantissa, kPi128);
+    // theta = t.high * 2^(x.exponent + 2); normalize to a top bit at 127.
+    const int lead = 128 - BitWidth(t.high);
+    const U128 mantissa = lead == 0 ? t.high : (t.high << lead) | (t.low >> (128 - lead));
+    theta = {mantissa, x.exponent + 2 - lead};
+    // y = theta^2 in fixed point: the product's bits from 2^(-127 - 2 exponent) up.
+    const Product256 sq = Multiply(theta.mantissa, theta.mantissa);
+    const int drop = -kFixedBits - 2 * theta.exponent;  // bits of sq below the fixed point
+    if (drop < 256) {
+      y = drop >= 128 ? sq.high >> (drop - 128)
+                      : (sq.high << (128 - drop)) | (sq.low >> drop);
+    }
+  }
+  if (cosine) return {SeriesFactor(y, 1), -kFixedBits};
+  const Product256 r = Multiply(theta.mantissa, SeriesFactor(y, 2));
+  return {r.high, theta.exponent + 128 - kFixedBits};
+}
+
 SoftExtended AddSigned(SoftExtended a, SoftExtended b, bool negate_b, SoftFlags* flags) {
   const Operand ua = Unpack(a), ub = Unpack(b);
   if (ua.kind == Class::kUnsupported || ub.kind == Class::kUnsupported) return Invalid(flags);
@@ -438,6 +522,51 @@ SoftExtended SoftAbs(SoftExtended x) {
 std::int64_t SoftRoundToInt64(SoftExtended x, SoftFlags* flags) { return ToInt64(x, true, flags); }
 
 std::int64_t SoftTruncToInt64(SoftExtended x, SoftFlags* flags) { return ToInt64(x, false, flags); }
+
+SoftExtended SoftSin(SoftExtended x, SoftFlags* flags) {
+  const Operand ux = Unpack(x);
+  if (ux.kind == Class::kUnsupported || ux.kind == Class::kInfinity) return Invalid(flags);
+  if (IsNaN(ux.kind)) return PropagateNaN(x, ux, x, {Class::kZero, false, 0, 0}, flags);
+  if (ux.kind == Class::kZero) return x;
+  auto [s, e] = Normalized(ux);
+  if (e >= 0) return x;  // |x| >= 2^63: out of the instruction's range, left as it is
+  // |x| / p = s * 2^j / kReductionPi with j = e + 66. Odd symmetry takes care of the sign.
+  bool negative = ux.sign;
+  const int j = e + 66;
+  U128 numerator = s;
+  int shift = 0;
+  bool cosine = false;
+  if (j < 0) {
+    shift = -j;  // |x| < p / 16: no reduction
+  } else {
+    // Whole periods, 2p each, drop out exactly: s * 2^j mod 2 kReductionPi, in steps that keep
+    // the shifted remainder below 2^128.
+    const U128 period = 2 * kReductionPi;
+    numerator %= period;
+    for (int left = j; left > 0;) {
+      const int n = std::min(left, 57);
+      numerator = (numerator << n) % period;
+      left -= n;
+    }
+    // x / p = r in [0, 2) as numerator / kReductionPi. sin(pi r) = -sin(pi (r - 1)), and
+    // = sin(pi (1 - r)); past 1/4, sin(pi r) = cos(pi (1/2 - r)).
+    if (numerator >= kReductionPi) {
+      numerator -= kReductionPi;
+      negative = !negative;
+    }
+    if (2 * numerator > kReductionPi) numerator = kReductionPi - numerator;
+    if (4 * numerator > kReductionPi) {
+      numerator = kReductionPi - 2 * numerator;  // 1/2 - r = this / (2 kReductionPi)
+      shift = 1;
+      cosine = true;
+    }
+  }
+  if (numerator == 0 && !cosine) return Zero(negative);  // not reached: p's multiples need 66 bits
+  const Wide128 r = SinOrCosOfPiTimes(numerator, shift, cosine);
+  // The evaluation is not exact (nor is the sine of a nonzero argument, but for +-1): a sticky
+  // bit keeps a value just above a tie from being rounded as one.
+  return Pack(negative, r.mantissa | 1, r.exponent);
+}
 
 bool SoftLess(SoftExtended a, SoftExtended b, SoftFlags* flags) {
   return Compare(a, b, false, flags) == Order::kLess;

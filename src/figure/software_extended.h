@@ -76,6 +76,15 @@ SoftExtended SoftAbs(SoftExtended x);
 std::int64_t SoftRoundToInt64(SoftExtended x, SoftFlags* flags = nullptr);
 std::int64_t SoftTruncToInt64(SoftExtended x, SoftFlags* flags = nullptr);
 
+// The sine as the x87 sine instruction defines it: the instruction reduces its argument by a
+// 68-bit approximation of pi, p = 0xC90FDAA22168C234C * 2^-66, so the function it approximates
+// is sin(x * pi / p), whose period is 2p. This returns that function correctly rounded (from a
+// 128-bit evaluation) for |x| < 2^63. As the instruction does, it returns a larger |x|
+// unchanged and raises nothing, returns +-0 for +-0, and is invalid for an infinity. The
+// instruction's own last bit is not always correctly rounded, so it can differ from this in
+// the last place.
+SoftExtended SoftSin(SoftExtended x, SoftFlags* flags = nullptr);
+
 // Comparisons; -0 equals +0, and a NaN is unordered (every comparison false). Less and
 // LessEqual are the ordered comparisons (fcomi): any NaN operand raises the invalid condition.
 // Equal is the quiet one (fucomi): only a signalling NaN does. An encoding the unit refuses

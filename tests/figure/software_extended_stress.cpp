@@ -4,8 +4,14 @@
 // operation, the number compared and the number that differ (with the first few), and exits
 // with status 1 if any differ. Built and run by scripts/arithmetic-stress.sh.
 //
+// The operation "sin" is different: the x87 sine is not always correctly rounded in its last
+// bit, so it is only measured, on arguments of the figure's form A = ((t * pi) * 2) / P: the
+// run counts the results that are identical, one unit in the last place apart, and further
+// apart, lists a few, and fails only on the last kind. It is not in the default list.
+//
 // usage: software_extended_stress [count [seed [operation...]]]
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +34,8 @@ int main() {
 
 namespace gratings {
 namespace {
+
+using operands::Raw;
 
 std::string Hex(const SoftExtended& x) {
   char text[32];
@@ -181,6 +189,55 @@ Tally RunFromInt(long long count, operands::Generator& gen) {
   return tally;
 }
 
+// The figure's sine arguments: t * pi * 2 / P in extended arithmetic (the same steps as the
+// figure's phase), with t and P drawn mostly as the figure has them (|t| <= 1000, 1 <= |P| <=
+// 10^6, P often small), and now and then anywhere in 32 bits.
+struct SinTally {
+  long long compared = 0, identical = 0, one_ulp = 0, more = 0;
+};
+
+SinTally RunSin(long long count, operands::Generator& gen) {
+  const SoftExtended pi = Raw(0x4000, 0xC90FDAA22168C235);
+  const SoftExtended two = SoftFromInt32(2);
+  SinTally tally;
+  int listed = 0;
+  for (long long i = 0; i < count; ++i) {
+    std::int32_t t, period;
+    const int shape = gen.Below(20);
+    if (shape < 18) {
+      t = gen.Below(2001) - 1000;
+      const std::int32_t magnitude =
+          shape < 9 ? 1 + gen.Below(1000000)
+                    : static_cast<std::int32_t>(std::exp(gen.Below(1 << 20) * (std::log(1e6) / (1 << 20))));
+      period = gen.Below(2) ? -magnitude : magnitude;
+    } else {
+      t = static_cast<std::int32_t>(gen.Bits());
+      do period = static_cast<std::int32_t>(gen.Bits()); while (period == 0);
+    }
+    const SoftExtended a =
+        SoftDiv(SoftMul(SoftMul(SoftFromInt32(t), pi), two), SoftFromInt32(period));
+    const SoftExtended soft = SoftSin(a);
+    const SoftExtended unit = SoftExtended::FromBytes(x87::Apply(x87::Unary::kSin, a.Bytes()).bytes);
+    ++tally.compared;
+    if (soft == unit) {
+      ++tally.identical;
+      continue;
+    }
+    long double s, u;
+    std::memcpy(&s, soft.Bytes().data(), 10);
+    std::memcpy(&u, unit.Bytes().data(), 10);
+    int exponent;
+    std::frexp(s, &exponent);
+    const long double ulps = std::fabs(s - u) / std::ldexp(1.0L, exponent - 64);
+    if (ulps == 1.0L) ++tally.one_ulp; else ++tally.more;
+    if (++listed <= 12) {
+      std::printf("  t %d P %d: A %s, soft %s, x87 %s (%Lg ulp)\n", t, period, Hex(a).c_str(),
+                  Hex(soft).c_str(), Hex(unit).c_str(), ulps);
+    }
+  }
+  return tally;
+}
+
 }  // namespace
 }  // namespace gratings
 
@@ -198,6 +255,15 @@ int main(int argc, char** argv) {
   for (std::size_t k = 0; k < ops.size(); ++k) {
     const std::string& op = ops[k];
     operands::Generator gen(seed * 1000 + k);
+    if (op == "sin") {
+      const SinTally s = RunSin(count, gen);
+      std::printf("%-12s compared %lld, identical %lld, one ulp apart %lld (%.4g%%), further %lld\n",
+                  op.c_str(), s.compared, s.identical, s.one_ulp,
+                  100.0 * static_cast<double>(s.one_ulp) / static_cast<double>(s.compared), s.more);
+      std::fflush(stdout);
+      any = any || s.more != 0;
+      continue;
+    }
     Tally t;
     if (op == "add") t = RunBinary(x87::Binary::kAdd, count, gen);
     else if (op == "sub") t = RunBinary(x87::Binary::kSub, count, gen);

@@ -191,6 +191,54 @@ TEST(SoftExtended, DoubleConversions) {
   EXPECT_EQ(SoftToDouble(Raw(0x3BCC, 0x8000000000000001)), std::numeric_limits<double>::denorm_min());
 }
 
+// The sine of sin(x * pi / p), p the 68-bit pi of the x87's reduction, against values from an
+// exact reduction and a 400-bit series computed apart from this code (and, on x86, the unit).
+struct KnownSine {
+  SoftExtended x, expected;
+  SoftFlags flags;
+};
+std::vector<KnownSine> KnownSines() {
+  const SoftExtended snan = Raw(0x7FFF, 0x8000000000000001);
+  return {
+      {kZero, kZero, 0},
+      {kMinusZero, kMinusZero, 0},
+      {kOne, Raw(0x3FFE, 0xD76AA47848677021), 0},
+      {Raw(0x3FFE, 1ull << 63), Raw(0x3FFD, 0xF57743A2582F7F44), 0},  // 0.5
+      {Raw(0xC000, 0xA000000000000000), Raw(0xBFFE, 0x9935786E7E558405), 0},  // -2.5
+      {Raw(0x4005, 0xC800000000000000), Raw(0xBFFE, 0x81A12DBC626DC036), 0},  // 100
+      // The extended pi lies 2^-64 above p: sin(2^-64 * pi / p) rounds to 2^-64.
+      {Raw(0x4000, 0xC90FDAA22168C235), Raw(0xBFBF, 1ull << 63), 0},
+      {kMinDenormal, kMinDenormal, 0},
+      {Raw(0x403E, 1ull << 63), Raw(0x403E, 1ull << 63), 0},  // 2^63: out of range, unchanged
+      {kMaxFinite, kMaxFinite, 0},
+      {kInfinity, SoftIndefinite(), kSoftInvalid},
+      {snan, Raw(0x7FFF, 0xC000000000000001), kSoftInvalid},
+      {Raw(0x3FFF, 1ull << 62), SoftIndefinite(), kSoftInvalid},  // unnormal
+  };
+}
+
+// Figure arguments (t * pi * 2 / P for t, P = -188, -49155; -762, 18134; -1848881042,
+// -1614208142; -924665640, 182489658) where the unit's sine is one unit in the last place away
+// from the correctly rounded sin(x * pi / p) given here.
+std::vector<KnownSine> SinesTheUnitMisses() {
+  return {
+      {Raw(0x3FF9, 0xC4DC72A24B82BAC9), Raw(0x3FF9, 0xC4D798EF7E8B90C6), 0},
+      {Raw(0xBFFD, 0x872DFAEC74500825), Raw(0xBFFD, 0x859D53B88F1726D9), 0},
+      {Raw(0x4001, 0xE64ACF7D2531E1EA), Raw(0x3FFE, 0xCAA73FE21FB4BA3F), 0},
+      {Raw(0xC003, 0xFEB14DE34B4B6F75), Raw(0xBFFD, 0xD1137F142BE2D464), 0},
+  };
+}
+
+TEST(SoftExtended, KnownSines) {
+  auto known = KnownSines();
+  for (const KnownSine& k : SinesTheUnitMisses()) known.push_back(k);
+  for (const KnownSine& k : known) {
+    SoftFlags flags = 0;
+    EXPECT_EQ(Hex(SoftSin(k.x, &flags)), Hex(k.expected)) << Hex(k.x);
+    EXPECT_EQ(flags, k.flags) << Hex(k.x);
+  }
+}
+
 #ifdef GRATINGS_X87
 // ---- the same operations on the x87 unit ------------------------------------------------------
 
@@ -408,6 +456,62 @@ TEST(SoftExtendedVersusX87, Comparisons) {
     const SoftExtended a = gen.Any();
     CompareOrder(a, gen.Partner(a), diff);
   }
+}
+TEST(SoftExtendedVersusX87, KnownSinesAreTheUnitsToo) {
+  for (const KnownSine& k : KnownSines()) {
+    const x87::Value unit = x87::Apply(x87::Unary::kSin, B(k.x));
+    EXPECT_EQ(Hex(SoftExtended::FromBytes(unit.bytes)), Hex(k.expected)) << Hex(k.x);
+    EXPECT_EQ(unit.flags, k.flags) << Hex(k.x);
+  }
+}
+
+// Where the unit's sine is exact by construction (no sine to approximate: zeros, infinities,
+// NaNs, refused encodings, |x| >= 2^63, and the table's values below 2^-40, all of which their
+// sine rounds back to),
+// the two agree bit for bit.
+TEST(SoftExtendedVersusX87, SineOfSpecialOperands) {
+  Differences diff("sin");
+  for (const SoftExtended& x : EdgeValues()) {
+    const int biased = x.biased_exponent();
+    if (biased != 0 && biased != 0x7FFF && biased - 16383 < 63 && biased > 16383 - 40) continue;
+    SoftFlags flags = 0;
+    const SoftExtended soft = SoftSin(x, &flags);
+    const x87::Value unit = x87::Apply(x87::Unary::kSin, B(x));
+    diff.Check(soft.Bytes() == unit.bytes && flags == unit.flags,
+               "sin " + Hex(x) + ": " + Detail(soft, flags, unit));
+  }
+}
+
+// On the figure's arguments A = ((t * pi) * 2) / P the unit's last bit is not always correctly
+// rounded, but it is never further off than that, and nearly always the same.
+TEST(SoftExtendedVersusX87, SineOfFigureArgumentsWithinTheLastBit) {
+  const SoftExtended pi = Raw(0x4000, 0xC90FDAA22168C235);
+  operands::Generator gen(23);
+  int identical = 0, compared = 0;
+  for (int i = 0; i < 20000; ++i) {
+    const std::int32_t t = gen.Below(2001) - 1000, period = 1 + gen.Below(i % 2 ? 1000000 : 200);
+    const SoftExtended a =
+        SoftDiv(SoftMul(SoftMul(SoftFromInt32(t), pi), kTwo), SoftFromInt32(period));
+    const SoftExtended soft = SoftSin(a);
+    const SoftExtended unit = SoftExtended::FromBytes(x87::Apply(x87::Unary::kSin, B(a)).bytes);
+    ++compared;
+    if (soft == unit) {
+      ++identical;
+      continue;
+    }
+    // One unit in the last place apart: same sign and exponent, significands next to each
+    // other; or a power of two and the value just below it, 2^-64 times the power apart.
+    const SoftExtended gap = SoftAbs(SoftSub(soft, unit));
+    const SoftExtended two_to_minus_64 = Raw(0x3FBF, 1ull << 63);
+    const bool adjacent =
+        (soft.sign_exponent == unit.sign_exponent &&
+         (soft.significand - unit.significand == 1 || unit.significand - soft.significand == 1)) ||
+        (soft.significand == 1ull << 63 && SoftEqual(gap, SoftMul(SoftAbs(soft), two_to_minus_64))) ||
+        (unit.significand == 1ull << 63 && SoftEqual(gap, SoftMul(SoftAbs(unit), two_to_minus_64)));
+    EXPECT_TRUE(adjacent) << "t " << t << " P " << period << ": soft " << Hex(soft) << ", x87 "
+                          << Hex(unit);
+  }
+  EXPECT_GT(identical, compared * 95 / 100);
 }
 #endif  // GRATINGS_X87
 
