@@ -1,0 +1,289 @@
+// Random differential run of the software extended arithmetic against the x87 unit: for each
+// operation, `count` random operands (see extended_operands.h for their shapes), every result
+// compared bit for bit together with the invalid and division-by-zero flags. Prints, for each
+// operation, the number compared and the number that differ (with the first few), and exits
+// with status 1 if any differ. Built and run by scripts/arithmetic-stress.sh.
+//
+// The operation "sin" is different: the x87 sine is not always correctly rounded in its last
+// bit, so it is only measured, on arguments of the figure's form A = ((t * pi) * 2) / P: the
+// run counts the results that are identical, one unit in the last place apart, and further
+// apart, lists a few, and fails only on the last kind. It is not in the default list.
+//
+// usage: software_extended_stress [count [seed [operation...]]]
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "figure/software_extended.h"
+#include "runtime/processor.h"
+
+#ifndef GRATINGS_X87
+int main() {
+  std::puts("no x87 unit on this processor: nothing to compare with");
+  return 0;
+}
+#else
+#include "extended_operands.h"
+#include "x87_reference.h"
+
+namespace gratings {
+namespace {
+
+using operands::Raw;
+
+std::string Hex(const SoftExtended& x) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%04X:%016llX", x.sign_exponent,
+                static_cast<unsigned long long>(x.significand));
+  return text;
+}
+
+struct Tally {
+  long long compared = 0, differing = 0;
+  void Add(bool same, const std::string& detail) {
+    ++compared;
+    if (same) return;
+    if (++differing <= 10) std::printf("  differs: %s\n", detail.c_str());
+  }
+};
+
+std::string Flags(SoftFlags f) { return " flags " + std::to_string(f); }
+
+Tally RunBinary(x87::Binary op, long long count, operands::Generator& gen) {
+  using Soft = SoftExtended (*)(SoftExtended, SoftExtended, SoftFlags*);
+  const Soft soft_op = op == x87::Binary::kAdd   ? SoftAdd
+                       : op == x87::Binary::kSub ? SoftSub
+                       : op == x87::Binary::kMul ? SoftMul
+                                                 : SoftDiv;
+  Tally tally;
+  for (long long i = 0; i < count; ++i) {
+    SoftExtended a, b;
+    if (op == x87::Binary::kDiv && gen.Below(4) == 0) {
+      std::tie(a, b) = gen.NearHalfwayQuotient();
+    } else {
+      a = gen.Any();
+      b = gen.Partner(a);
+    }
+    SoftFlags flags = 0;
+    const SoftExtended soft = soft_op(a, b, &flags);
+    const x87::Value unit = x87::Apply(op, a.Bytes(), b.Bytes());
+    const bool same = soft.Bytes() == unit.bytes && flags == unit.flags;
+    tally.Add(same, same ? std::string() :
+                           Hex(a) + " , " + Hex(b) + ": soft " + Hex(soft) + Flags(flags) +
+                               ", x87 " + Hex(SoftExtended::FromBytes(unit.bytes)) +
+                               Flags(unit.flags));
+  }
+  return tally;
+}
+
+Tally RunSqrt(long long count, operands::Generator& gen) {
+  Tally tally;
+  for (long long i = 0; i < count; ++i) {
+    const SoftExtended x = gen.Below(4) == 0 ? gen.NearSquare() : gen.Any();
+    SoftFlags flags = 0;
+    const SoftExtended soft = SoftSqrt(x, &flags);
+    const x87::Value unit = x87::Apply(x87::Unary::kSqrt, x.Bytes());
+    const bool same = soft.Bytes() == unit.bytes && flags == unit.flags;
+    tally.Add(same, same ? std::string() :
+                           Hex(x) + ": soft " + Hex(soft) + Flags(flags) + ", x87 " +
+                               Hex(SoftExtended::FromBytes(unit.bytes)) + Flags(unit.flags));
+  }
+  return tally;
+}
+
+Tally RunToInt(bool truncate, long long count, operands::Generator& gen) {
+  Tally tally;
+  for (long long i = 0; i < count; ++i) {
+    const SoftExtended x = gen.Below(4) == 0 ? gen.Any() : gen.NearInteger();
+    SoftFlags flags = 0;
+    const std::int64_t soft = truncate ? SoftTruncToInt64(x, &flags) : SoftRoundToInt64(x, &flags);
+    const x87::Integer unit = x87::ToInt64(x.Bytes(), truncate);
+    const bool same = soft == unit.value && flags == unit.flags;
+    tally.Add(same, same ? std::string() :
+                           Hex(x) + ": soft " + std::to_string(soft) + Flags(flags) + ", x87 " +
+                               std::to_string(unit.value) + Flags(unit.flags));
+  }
+  return tally;
+}
+
+Tally RunCompare(long long count, operands::Generator& gen) {
+  Tally tally;
+  for (long long i = 0; i < count; ++i) {
+    const SoftExtended a = gen.Any(), b = gen.Partner(a);
+    const bool quiet = (i & 1) != 0;
+    const x87::Comparison unit = x87::Compare(a.Bytes(), b.Bytes(), quiet);
+    SoftFlags flags = 0;
+    bool same;
+    if (quiet) {
+      same = SoftEqual(a, b, &flags) == (unit.order == x87::Order::kEqual);
+    } else {
+      SoftFlags second = 0;
+      same = SoftLess(a, b, &flags) == (unit.order == x87::Order::kLess) &&
+             SoftLessEqual(a, b, &second) ==
+                 (unit.order == x87::Order::kLess || unit.order == x87::Order::kEqual) &&
+             second == flags;
+    }
+    same = same && flags == unit.flags;
+    tally.Add(same, same ? std::string() :
+                           Hex(a) + (quiet ? " == " : " < ") + Hex(b) + ": x87 order " +
+                               std::to_string(static_cast<int>(unit.order)) + Flags(unit.flags) +
+                               ", soft" + Flags(flags));
+  }
+  return tally;
+}
+
+Tally RunToDouble(long long count, operands::Generator& gen) {
+  Tally tally;
+  for (long long i = 0; i < count; ++i) {
+    SoftExtended x = gen.Any();
+    const int biased = x.sign_exponent & 0x7FFF;
+    if ((i & 1) != 0 && biased != 0 && biased != 0x7FFF) {  // near the double range's ends
+      const int e = ((i & 2) != 0 ? 16383 + 1023 : 16383 - 1022) + gen.Below(120) - 60;
+      x.sign_exponent = static_cast<std::uint16_t>((x.sign_exponent & 0x8000) | e);
+    }
+    SoftFlags flags = 0;
+    const auto soft = std::bit_cast<std::uint64_t>(SoftToDouble(x, &flags));
+    const x87::Double unit = x87::ToDouble(x.Bytes());
+    const bool same = soft == unit.bits && flags == unit.flags;
+    tally.Add(same, same ? std::string() :
+                           Hex(x) + ": soft " + std::to_string(soft) + Flags(flags) + ", x87 " +
+                               std::to_string(unit.bits) + Flags(unit.flags));
+  }
+  return tally;
+}
+
+Tally RunFromDouble(long long count, operands::Generator& gen) {
+  Tally tally;
+  for (long long i = 0; i < count; ++i) {
+    std::uint64_t bits = gen.Bits();
+    if ((i & 3) == 0) bits &= 0x800FFFFFFFFFFFFF;  // denormals and zeros
+    if ((i & 3) == 1) bits |= 0x7FF0000000000000;  // infinities and NaNs
+    SoftFlags flags = 0;
+    const SoftExtended soft = SoftFromDouble(std::bit_cast<double>(bits), &flags);
+    const x87::Value unit = x87::FromDouble(bits);
+    const bool same = soft.Bytes() == unit.bytes && flags == unit.flags;
+    tally.Add(same, same ? std::string() :
+                           std::to_string(bits) + ": soft " + Hex(soft) + Flags(flags) +
+                               ", x87 " + Hex(SoftExtended::FromBytes(unit.bytes)) +
+                               Flags(unit.flags));
+  }
+  return tally;
+}
+
+Tally RunFromInt(long long count, operands::Generator& gen) {
+  Tally tally;
+  for (long long i = 0; i < count; ++i) {
+    const std::uint64_t v = gen.Bits() >> gen.Below(64);
+    const auto w = static_cast<std::int64_t>((i & 1) != 0 ? 0 - v : v);
+    const bool same = SoftFromInt64(w).Bytes() == x87::FromInt64(w).bytes &&
+                      SoftFromInt32(static_cast<std::int32_t>(w)).Bytes() ==
+                          x87::FromInt32(static_cast<std::int32_t>(w)).bytes;
+    tally.Add(same, same ? std::string() : std::to_string(w));
+  }
+  return tally;
+}
+
+// The figure's sine arguments: t * pi * 2 / P in extended arithmetic (the same steps as the
+// figure's phase), with t and P drawn mostly as the figure has them (|t| <= 1000, 1 <= |P| <=
+// 10^6, P often small), and now and then anywhere in 32 bits.
+struct SinTally {
+  long long compared = 0, identical = 0, one_ulp = 0, more = 0;
+};
+
+SinTally RunSin(long long count, operands::Generator& gen) {
+  const SoftExtended pi = Raw(0x4000, 0xC90FDAA22168C235);
+  const SoftExtended two = SoftFromInt32(2);
+  SinTally tally;
+  int listed = 0;
+  for (long long i = 0; i < count; ++i) {
+    std::int32_t t, period;
+    const int shape = gen.Below(20);
+    if (shape < 18) {
+      t = gen.Below(2001) - 1000;
+      const std::int32_t magnitude =
+          shape < 9 ? 1 + gen.Below(1000000)
+                    : static_cast<std::int32_t>(std::exp(gen.Below(1 << 20) * (std::log(1e6) / (1 << 20))));
+      period = gen.Below(2) ? -magnitude : magnitude;
+    } else {
+      t = static_cast<std::int32_t>(gen.Bits());
+      do period = static_cast<std::int32_t>(gen.Bits()); while (period == 0);
+    }
+    const SoftExtended a =
+        SoftDiv(SoftMul(SoftMul(SoftFromInt32(t), pi), two), SoftFromInt32(period));
+    const SoftExtended soft = SoftSin(a);
+    const SoftExtended unit = SoftExtended::FromBytes(x87::Apply(x87::Unary::kSin, a.Bytes()).bytes);
+    ++tally.compared;
+    if (soft == unit) {
+      ++tally.identical;
+      continue;
+    }
+    long double s, u;
+    std::memcpy(&s, soft.Bytes().data(), 10);
+    std::memcpy(&u, unit.Bytes().data(), 10);
+    int exponent;
+    std::frexp(s, &exponent);
+    const long double ulps = std::fabs(s - u) / std::ldexp(1.0L, exponent - 64);
+    if (ulps == 1.0L) ++tally.one_ulp; else ++tally.more;
+    if (++listed <= 12) {
+      std::printf("  t %d P %d: A %s, soft %s, x87 %s (%Lg ulp)\n", t, period, Hex(a).c_str(),
+                  Hex(soft).c_str(), Hex(unit).c_str(), ulps);
+    }
+  }
+  return tally;
+}
+
+}  // namespace
+}  // namespace gratings
+
+int main(int argc, char** argv) {
+  using namespace gratings;
+  const long long count = argc > 1 ? std::atoll(argv[1]) : 100000000;
+  const std::uint64_t seed = argc > 2 ? std::strtoull(argv[2], nullptr, 0) : 1;
+  std::vector<std::string> ops;
+  for (int i = 3; i < argc; ++i) ops.emplace_back(argv[i]);
+  if (ops.empty()) {
+    ops = {"add", "sub", "mul", "div", "sqrt", "round", "trunc", "compare", "to_double",
+           "from_double", "from_int"};
+  }
+  bool any = false;
+  for (std::size_t k = 0; k < ops.size(); ++k) {
+    const std::string& op = ops[k];
+    operands::Generator gen(seed * 1000 + k);
+    if (op == "sin") {
+      const SinTally s = RunSin(count, gen);
+      std::printf("%-12s compared %lld, identical %lld, one ulp apart %lld (%.4g%%), further %lld\n",
+                  op.c_str(), s.compared, s.identical, s.one_ulp,
+                  100.0 * static_cast<double>(s.one_ulp) / static_cast<double>(s.compared), s.more);
+      std::fflush(stdout);
+      any = any || s.more != 0;
+      continue;
+    }
+    Tally t;
+    if (op == "add") t = RunBinary(x87::Binary::kAdd, count, gen);
+    else if (op == "sub") t = RunBinary(x87::Binary::kSub, count, gen);
+    else if (op == "mul") t = RunBinary(x87::Binary::kMul, count, gen);
+    else if (op == "div") t = RunBinary(x87::Binary::kDiv, count, gen);
+    else if (op == "sqrt") t = RunSqrt(count, gen);
+    else if (op == "round") t = RunToInt(false, count, gen);
+    else if (op == "trunc") t = RunToInt(true, count, gen);
+    else if (op == "compare") t = RunCompare(count, gen);
+    else if (op == "to_double") t = RunToDouble(count, gen);
+    else if (op == "from_double") t = RunFromDouble(count, gen);
+    else if (op == "from_int") t = RunFromInt(count, gen);
+    else {
+      std::fprintf(stderr, "unknown operation %s\n", op.c_str());
+      return 2;
+    }
+    std::printf("%-12s compared %lld, differing %lld\n", op.c_str(), t.compared, t.differing);
+    std::fflush(stdout);
+    any = any || t.differing != 0;
+  }
+  return any ? 1 : 0;
+}
+#endif
