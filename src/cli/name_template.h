@@ -15,10 +15,11 @@
 //   - when {index} is the only field before the first "{index}", or the only field after the
 //     last one, the names differ by construction (the index sits at a fixed distance from the
 //     start or from the end of every name, fixed width), and nothing is walked;
-//   - a set of at most `check_limit` figures (kNameCheckLimit: 64 MiB of hashes) is checked
-//     name by name: every name is built once and a 64-bit hash of each is kept; names whose
-//     hashes meet are built again in a second walk and compared byte for byte, so the answer
-//     is exact and names the first two figures that meet;
+//   - a set of at most `check_limit` figures (kNameCheckLimit: 32 MiB of hashes) is checked
+//     name by name: every name is built once and a 32-bit hash of each is kept; names whose
+//     hashes meet are built again in a second walk and compared byte for byte with the
+//     earlier ones of the same full hash, so the answer is exact and names the first two
+//     figures that meet;
 //   - a larger set is decided from the template and the axes: a key that varies along an axis
 //     but is not in a template without {index} makes two names meet; when every number field
 //     is followed by text that starts with a byte a number text cannot go on with ("_", "-",
