@@ -50,6 +50,13 @@ std::uint64_t FigureSet::IndexAt(std::size_t row, std::size_t key,
   return 1 + row * row_stride + position * stride;
 }
 
+std::uint64_t FigureSet::IndexOf(
+    std::size_t row, const std::array<std::uint64_t, kParameterCount>& positions) const {
+  std::uint64_t index = 0;
+  for (std::size_t k = 0; k < kParameterCount; ++k) index = index * AxisSize(k) + positions[k];
+  return 1 + row * (count_ / (file_ ? file_->RowCount() : 1)) + index;
+}
+
 FigureSet::Cursor::Cursor(const FigureSet& set) : set_(&set) {
   if (set.file_) rows_.emplace(set.file_->Rows());
 }

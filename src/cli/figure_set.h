@@ -47,6 +47,10 @@ class FigureSet {
   // The index of the figure of row `row` (0 without a parameter file) whose axis of `key` is
   // at position `position` and every other axis at its first value.
   std::uint64_t IndexAt(std::size_t row, std::size_t key, std::uint64_t position) const;
+  // The index of the figure of row `row` (0 without a parameter file) whose axis of each key
+  // is at positions[key] (0 for a key that is a column of the parameter file).
+  std::uint64_t IndexOf(std::size_t row,
+                        const std::array<std::uint64_t, kParameterCount>& positions) const;
   // The figure of `index` (1 to Count()), without walking to it.
   SetFigure At(std::uint64_t index) const;
 

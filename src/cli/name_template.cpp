@@ -1,6 +1,7 @@
 #include "cli/name_template.h"
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <unordered_map>
 #include <utility>
@@ -63,6 +64,26 @@ std::optional<Repeat> FirstRepeat(std::uint64_t count, const Walk& walk, const T
 
 }  // namespace
 
+void CheckNameLength(std::string_view name, std::string_view what) {
+  const std::string limits = "; a path may be at most " + std::to_string(kPathLimit) +
+                             " bytes long, with at most " + std::to_string(kNamePartLimit) +
+                             " bytes between two slashes";
+  if (name.size() > kPathLimit) {
+    throw UsageError(std::string(what) + " is " + std::to_string(name.size()) + " bytes long" +
+                     limits);
+  }
+  std::size_t longest = 0;
+  for (std::size_t start = 0; start <= name.size();) {
+    const std::size_t slash = std::min(name.find('/', start), name.size());
+    longest = std::max(longest, slash - start);
+    start = slash + 1;
+  }
+  if (longest > kNamePartLimit) {
+    throw UsageError(std::string(what) + " has " + std::to_string(longest) +
+                     " bytes between two slashes" + limits);
+  }
+}
+
 int IndexWidth(std::uint64_t count) {
   int width = 1;
   while (count >= 10) {
@@ -73,10 +94,6 @@ int IndexWidth(std::uint64_t count) {
 }
 
 NameTemplate NameTemplate::Parse(std::string_view text) {
-  if (text.size() > kTemplateLimit) {
-    throw UsageError("the -o name is longer than " + std::to_string(kTemplateLimit) +
-                     " bytes; no file name is that long");
-  }
   NameTemplate result;
   std::string literal;
   auto flush = [&] {
@@ -110,7 +127,82 @@ NameTemplate NameTemplate::Parse(std::string_view text) {
     }
   }
   flush();
+  // Every field gives at least one byte (no value's text is empty, and an index has a digit).
+  std::string shortest;
+  for (const Part& part : result.parts_) shortest += part.field ? "0" : part.literal;
+  CheckNameLength(shortest, "the shortest name the -o name gives");
   return result;
+}
+
+void NameTemplate::CheckNameLengths(const FigureSet& set) const {
+  // What a name's length is made of, for the whole name and for each part between slashes:
+  // literal bytes, and how many times each field (kIndexField too) appears there.
+  struct Span {
+    std::size_t limit;
+    std::uint64_t literal = 0;
+    std::array<std::uint64_t, kParameterCount + 1> fields{};
+  };
+  std::vector<Span> spans = {Span{kPathLimit}, Span{kNamePartLimit}};
+  for (const Part& part : parts_) {
+    if (part.field) {
+      ++spans.front().fields[*part.field];
+      ++spans.back().fields[*part.field];
+      continue;
+    }
+    spans.front().literal += part.literal.size();
+    for (const char c : part.literal) {
+      if (c == '/') {
+        spans.push_back(Span{kNamePartLimit});
+      } else {
+        ++spans.back().literal;
+      }
+    }
+  }
+  // Keys along axes vary independently, so the longest name takes each one's longest text;
+  // the index has one width. Only the row of a parameter file is left to choose.
+  std::array<std::uint64_t, kParameterCount> positions{};
+  std::array<std::uint64_t, kParameterCount + 1> longest{};
+  for (std::size_t key = 0; key < kParameterCount; ++key) {
+    if (!set.FromAxis(key)) continue;
+    positions[key] = set.Axis(key).LongestAt();
+    longest[key] = set.Axis(key).At(positions[key]).text.size();
+  }
+  longest[kIndexField] = static_cast<std::uint64_t>(IndexWidth(set.Count()));
+  const ParameterFile* file = set.File();
+  auto row_part = [&](const Span& span, auto&& cell_size) {
+    std::uint64_t size = 0;
+    for (std::size_t c = 0; file != nullptr && c < file->columns.size(); ++c) {
+      size += span.fields[file->columns[c]] * cell_size(c);
+    }
+    return size;
+  };
+  auto too_long_in_row = [&](std::size_t row) {
+    const std::uint64_t index = set.IndexOf(row, positions);
+    const std::string name = Expand(set.At(index), set.Count());
+    CheckNameLength(name, "the name of figure " + std::to_string(index) + " (" + name + ")");
+  };
+  std::vector<std::pair<const Span*, std::uint64_t>> doubtful;  // a span, its size but the row's
+  for (const Span& span : spans) {
+    std::uint64_t size = span.literal;
+    for (std::size_t field = 0; field <= kParameterCount; ++field) {
+      size += span.fields[field] * longest[field];
+    }
+    if (size > span.limit) too_long_in_row(0);
+    const std::uint64_t most =
+        row_part(span, [&](std::size_t c) -> std::uint64_t { return file->LongestText(c); });
+    if (size + most > span.limit) doubtful.emplace_back(&span, size);
+  }
+  if (doubtful.empty()) return;
+  ParameterFile::Reader rows = file->Rows();
+  ParameterFile::Row row;
+  for (std::size_t r = 0; rows.Next(row); ++r) {
+    for (const auto& [span, size] : doubtful) {
+      const std::uint64_t cells = row_part(*span, [&](std::size_t c) -> std::uint64_t {
+        return row.cells[c].text.size();
+      });
+      if (size + cells > span->limit) too_long_in_row(r);
+    }
+  }
 }
 
 std::string NameTemplate::Expand(const SetFigure& figure, std::uint64_t count) const {
@@ -143,6 +235,7 @@ bool NameTemplate::IndexSeparatesNames() const {
 
 std::optional<NameTemplate::Collision> NameTemplate::FindCollision(
     const FigureSet& set, std::uint64_t check_limit, std::uint64_t axis_limit) const {
+  CheckNameLengths(set);
   if (set.Count() < 2 || IndexSeparatesNames()) return std::nullopt;
   if (set.Count() <= check_limit) return CheckEachName(set);
   return DecideFromAxes(set, check_limit, axis_limit);
@@ -232,7 +325,11 @@ std::optional<NameTemplate::Collision> NameTemplate::DecideFromAxes(
     // An axis is checked text by text, within the same bound as a set's names and the same
     // way: a hash of each text, and the texts themselves only where hashes meet.
     if (axis.size() > axis_limit) {
-      throw UsageError("the set has " + std::to_string(set.Count()) + advice);
+      // The template has no {index} here (one would have told the names apart above).
+      throw UsageError("--" + std::string(kParameters[key].key) + " has " +
+                       std::to_string(axis.size()) + " values, too many to check for a "
+                       "repeated one (at most " + std::to_string(axis_limit) +
+                       "); put {index} at the start or the end of the -o name");
     }
     const auto repeat = FirstRepeat(
         axis.size(),
