@@ -16,8 +16,9 @@
 namespace gratings {
 
 // At most kErrorLineShown bytes of the error box's text are shown (a cell of a parameter file
-// may be megabytes long); a longer text is cut between two characters and ends in
-// "... (N more bytes)".
+// may be megabytes long): a longer text keeps its first and its last kErrorLineShown / 2
+// bytes or a little less, cut between whole characters, and "... (N bytes left out) ..." takes
+// the place of the middle, so the reason at the end of the message is still there.
 inline constexpr std::size_t kErrorLineShown = 4096;
 
 // "gratings-render: " + EscapeForLine(ErrorBoxText(message)), without the newline.

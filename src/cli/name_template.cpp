@@ -1,6 +1,7 @@
 #include "cli/name_template.h"
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <unordered_map>
 #include <utility>
@@ -12,43 +13,76 @@ namespace {
 
 // The first two positions whose texts are equal (in the order the second one is reached), with
 // that text, among those `walk` gives: walk(visit) calls visit(position, text) for each, in
-// order, and is called twice. Keeps a 64-bit hash of each text (8 bytes a text), and the
-// texts themselves only for hashes that two texts share, so memory stays bounded by the count.
+// order, until visit gives false, and is called at most twice; text_at(position) gives one
+// text again.
+//
+// The first walk keeps a 32-bit hash of each text (4 bytes a text, the whole of what grows
+// with the count). Only texts whose 32-bit hash another text shares can repeat; by chance
+// that is a few thousand of millions of texts. The second walk keeps, for those alone, the
+// full 64-bit hash and the position (not the text, which may be thousands of bytes long), and
+// compares a text byte for byte, through text_at, with the earlier ones of its 64-bit hash,
+// so the answer is exact.
 struct Repeat {
   std::uint64_t first = 0, second = 0;
   std::string text;
 };
-template <typename Walk>
-std::optional<Repeat> FirstRepeat(std::uint64_t count, const Walk& walk) {
+template <typename Walk, typename TextAt>
+std::optional<Repeat> FirstRepeat(std::uint64_t count, const Walk& walk, const TextAt& text_at) {
   const std::hash<std::string> hash;
-  std::vector<std::uint64_t> hashes;
+  auto short_hash = [](std::uint64_t h) { return static_cast<std::uint32_t>(h ^ (h >> 32)); };
+  std::vector<std::uint32_t> hashes;
   hashes.reserve(static_cast<std::size_t>(count));
-  walk([&](std::uint64_t, std::string text) {
-    hashes.push_back(hash(text));
+  walk([&](std::uint64_t, const std::string& text) {
+    hashes.push_back(short_hash(hash(text)));
     return true;
   });
   std::sort(hashes.begin(), hashes.end());
-  std::vector<std::uint64_t> shared;
+  std::vector<std::uint32_t> shared;
   for (std::size_t i = 1; i < hashes.size(); ++i) {
     if (hashes[i] == hashes[i - 1] && (shared.empty() || shared.back() != hashes[i])) {
       shared.push_back(hashes[i]);
     }
   }
-  if (shared.empty()) return std::nullopt;
   hashes = {};
+  if (shared.empty()) return std::nullopt;
   std::optional<Repeat> repeat;
-  std::unordered_map<std::string, std::uint64_t> seen;
-  walk([&](std::uint64_t position, std::string text) {
-    if (!std::binary_search(shared.begin(), shared.end(), hash(text))) return true;
-    const auto [at, added] = seen.emplace(text, position);
-    if (added) return true;
-    repeat = Repeat{at->second, position, std::move(text)};
-    return false;
+  std::unordered_multimap<std::uint64_t, std::uint64_t> seen;  // full hash -> position
+  walk([&](std::uint64_t position, const std::string& text) {
+    const std::uint64_t full = hash(text);
+    if (!std::binary_search(shared.begin(), shared.end(), short_hash(full))) return true;
+    for (auto [at, end] = seen.equal_range(full); at != end; ++at) {
+      if (text_at(at->second) == text) {
+        repeat = Repeat{at->second, position, text};
+        return false;
+      }
+    }
+    seen.emplace(full, position);
+    return true;
   });
   return repeat;
 }
 
 }  // namespace
+
+void CheckNameLength(std::string_view name, std::string_view what) {
+  const std::string limits = "; a path may be at most " + std::to_string(kPathLimit) +
+                             " bytes long, with at most " + std::to_string(kNamePartLimit) +
+                             " bytes between two slashes";
+  if (name.size() > kPathLimit) {
+    throw UsageError(std::string(what) + " is " + std::to_string(name.size()) + " bytes long" +
+                     limits);
+  }
+  std::size_t longest = 0;
+  for (std::size_t start = 0; start <= name.size();) {
+    const std::size_t slash = std::min(name.find('/', start), name.size());
+    longest = std::max(longest, slash - start);
+    start = slash + 1;
+  }
+  if (longest > kNamePartLimit) {
+    throw UsageError(std::string(what) + " has " + std::to_string(longest) +
+                     " bytes between two slashes" + limits);
+  }
+}
 
 int IndexWidth(std::uint64_t count) {
   int width = 1;
@@ -60,10 +94,6 @@ int IndexWidth(std::uint64_t count) {
 }
 
 NameTemplate NameTemplate::Parse(std::string_view text) {
-  if (text.size() > kTemplateLimit) {
-    throw UsageError("the -o name is longer than " + std::to_string(kTemplateLimit) +
-                     " bytes; no file name is that long");
-  }
   NameTemplate result;
   std::string literal;
   auto flush = [&] {
@@ -97,7 +127,82 @@ NameTemplate NameTemplate::Parse(std::string_view text) {
     }
   }
   flush();
+  // Every field gives at least one byte (no value's text is empty, and an index has a digit).
+  std::string shortest;
+  for (const Part& part : result.parts_) shortest += part.field ? "0" : part.literal;
+  CheckNameLength(shortest, "the shortest name the -o name gives");
   return result;
+}
+
+void NameTemplate::CheckNameLengths(const FigureSet& set) const {
+  // What a name's length is made of, for the whole name and for each part between slashes:
+  // literal bytes, and how many times each field (kIndexField too) appears there.
+  struct Span {
+    std::size_t limit;
+    std::uint64_t literal = 0;
+    std::array<std::uint64_t, kParameterCount + 1> fields{};
+  };
+  std::vector<Span> spans = {Span{kPathLimit}, Span{kNamePartLimit}};
+  for (const Part& part : parts_) {
+    if (part.field) {
+      ++spans.front().fields[*part.field];
+      ++spans.back().fields[*part.field];
+      continue;
+    }
+    spans.front().literal += part.literal.size();
+    for (const char c : part.literal) {
+      if (c == '/') {
+        spans.push_back(Span{kNamePartLimit});
+      } else {
+        ++spans.back().literal;
+      }
+    }
+  }
+  // Keys along axes vary independently, so the longest name takes each one's longest text;
+  // the index has one width. Only the row of a parameter file is left to choose.
+  std::array<std::uint64_t, kParameterCount> positions{};
+  std::array<std::uint64_t, kParameterCount + 1> longest{};
+  for (std::size_t key = 0; key < kParameterCount; ++key) {
+    if (!set.FromAxis(key)) continue;
+    positions[key] = set.Axis(key).LongestAt();
+    longest[key] = set.Axis(key).At(positions[key]).text.size();
+  }
+  longest[kIndexField] = static_cast<std::uint64_t>(IndexWidth(set.Count()));
+  const ParameterFile* file = set.File();
+  auto row_part = [&](const Span& span, auto&& cell_size) {
+    std::uint64_t size = 0;
+    for (std::size_t c = 0; file != nullptr && c < file->columns.size(); ++c) {
+      size += span.fields[file->columns[c]] * cell_size(c);
+    }
+    return size;
+  };
+  auto too_long_in_row = [&](std::size_t row) {
+    const std::uint64_t index = set.IndexOf(row, positions);
+    const std::string name = Expand(set.At(index), set.Count());
+    CheckNameLength(name, "the name of figure " + std::to_string(index) + " (" + name + ")");
+  };
+  std::vector<std::pair<const Span*, std::uint64_t>> doubtful;  // a span, its size but the row's
+  for (const Span& span : spans) {
+    std::uint64_t size = span.literal;
+    for (std::size_t field = 0; field <= kParameterCount; ++field) {
+      size += span.fields[field] * longest[field];
+    }
+    if (size > span.limit) too_long_in_row(0);
+    const std::uint64_t most =
+        row_part(span, [&](std::size_t c) -> std::uint64_t { return file->LongestText(c); });
+    if (size + most > span.limit) doubtful.emplace_back(&span, size);
+  }
+  if (doubtful.empty()) return;
+  ParameterFile::Reader rows = file->Rows();
+  ParameterFile::Row row;
+  for (std::size_t r = 0; rows.Next(row); ++r) {
+    for (const auto& [span, size] : doubtful) {
+      const std::uint64_t cells = row_part(*span, [&](std::size_t c) -> std::uint64_t {
+        return row.cells[c].text.size();
+      });
+      if (size + cells > span->limit) too_long_in_row(r);
+    }
+  }
 }
 
 std::string NameTemplate::Expand(const SetFigure& figure, std::uint64_t count) const {
@@ -130,6 +235,7 @@ bool NameTemplate::IndexSeparatesNames() const {
 
 std::optional<NameTemplate::Collision> NameTemplate::FindCollision(
     const FigureSet& set, std::uint64_t check_limit, std::uint64_t axis_limit) const {
+  CheckNameLengths(set);
   if (set.Count() < 2 || IndexSeparatesNames()) return std::nullopt;
   if (set.Count() <= check_limit) return CheckEachName(set);
   return DecideFromAxes(set, check_limit, axis_limit);
@@ -184,20 +290,33 @@ std::optional<NameTemplate::Collision> NameTemplate::DecideFromAxes(
   const ParameterFile* file = set.File();
   // Every varying key is a field now, except perhaps columns of the parameter file: rows must
   // then differ in the columns that are fields.
-  if (file != nullptr && file->rows.size() > 1) {
+  if (file != nullptr && file->RowCount() > 1) {
     std::vector<std::size_t> named;
     for (std::size_t c = 0; c < file->columns.size(); ++c) {
       if (HasField(file->columns[c])) named.push_back(c);
     }
-    std::unordered_map<std::string, std::size_t> seen;
-    for (std::size_t r = 0; r < file->rows.size(); ++r) {
+    // A row's texts of those columns, each preceded by its length, so that they join into
+    // one text only when they are the same texts.
+    auto named_texts = [&](const ParameterFile::Row& row) {
       std::string texts;
       for (const std::size_t c : named) {
-        const std::string& text = file->rows[r].cells[c].text;
+        const std::string& text = row.cells[c].text;
         texts += std::to_string(text.size()) + ":" + text;
       }
-      const auto [at, added] = seen.emplace(std::move(texts), r);
-      if (!added) return CollisionAt(set, set.IndexAt(at->second, 0, 0), set.IndexAt(r, 0, 0));
+      return texts;
+    };
+    const auto repeat = FirstRepeat(
+        file->RowCount(),
+        [&](const auto& visit) {
+          ParameterFile::Reader rows = file->Rows();
+          ParameterFile::Row row;
+          for (std::uint64_t r = 0; rows.Next(row) && visit(r, named_texts(row)); ++r) {
+          }
+        },
+        [&](std::uint64_t r) { return named_texts(file->RowAt(static_cast<std::size_t>(r))); });
+    if (repeat) {
+      return CollisionAt(set, set.IndexAt(static_cast<std::size_t>(repeat->first), 0, 0),
+                         set.IndexAt(static_cast<std::size_t>(repeat->second), 0, 0));
     }
   }
   for (std::size_t key = 0; key < kParameterCount; ++key) {
@@ -206,12 +325,19 @@ std::optional<NameTemplate::Collision> NameTemplate::DecideFromAxes(
     // An axis is checked text by text, within the same bound as a set's names and the same
     // way: a hash of each text, and the texts themselves only where hashes meet.
     if (axis.size() > axis_limit) {
-      throw UsageError("the set has " + std::to_string(set.Count()) + advice);
+      // The template has no {index} here (one would have told the names apart above).
+      throw UsageError("--" + std::string(kParameters[key].key) + " has " +
+                       std::to_string(axis.size()) + " values, too many to check for a "
+                       "repeated one (at most " + std::to_string(axis_limit) +
+                       "); put {index} at the start or the end of the -o name");
     }
-    const auto repeat = FirstRepeat(axis.size(), [&](const auto& visit) {
-      for (std::uint64_t i = 0; i < axis.size() && visit(i, axis.At(i).text); ++i) {
-      }
-    });
+    const auto repeat = FirstRepeat(
+        axis.size(),
+        [&](const auto& visit) {
+          for (std::uint64_t i = 0; i < axis.size() && visit(i, axis.At(i).text); ++i) {
+          }
+        },
+        [&](std::uint64_t i) { return axis.At(i).text; });
     if (repeat) {
       return CollisionAt(set, set.IndexAt(0, key, repeat->first),
                          set.IndexAt(0, key, repeat->second));
@@ -221,12 +347,15 @@ std::optional<NameTemplate::Collision> NameTemplate::DecideFromAxes(
 }
 
 std::optional<NameTemplate::Collision> NameTemplate::CheckEachName(const FigureSet& set) const {
-  auto repeat = FirstRepeat(set.Count(), [&](const auto& visit) {
-    SetFigure figure;
-    for (FigureSet::Cursor cursor = set.Walk();
-         cursor.Next(figure) && visit(figure.index, Expand(figure, set.Count()));) {
-    }
-  });
+  auto repeat = FirstRepeat(
+      set.Count(),
+      [&](const auto& visit) {
+        SetFigure figure;
+        for (FigureSet::Cursor cursor = set.Walk();
+             cursor.Next(figure) && visit(figure.index, Expand(figure, set.Count()));) {
+        }
+      },
+      [&](std::uint64_t index) { return Expand(set.At(index), set.Count()); });
   if (!repeat) return std::nullopt;
   return Collision{repeat->first, repeat->second, std::move(repeat->text)};
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
+#include <utility>
 
 namespace gratings {
 
@@ -10,9 +12,14 @@ namespace {
 // Reads the CSV text record by record.
 class CsvReader {
  public:
-  CsvReader(std::string_view text, std::string_view source) : text_(text), source_(source) {
-    if (text_.starts_with("\xEF\xBB\xBF")) text_.remove_prefix(3);
-  }
+  // Reads `text` from byte `offset`, which is on line `line`.
+  CsvReader(std::string_view text, std::string_view source, std::size_t offset = 0,
+            std::size_t line = 1)
+      : text_(text), source_(source), pos_(offset), line_(line) {}
+
+  // Where the next record (or the blank lines before it) starts, and its line.
+  std::size_t Offset() const { return pos_; }
+  std::size_t Line() const { return line_; }
 
   // The next record that is not a blank line; false at the end of the text. `line` is the
   // line the record starts on.
@@ -76,8 +83,8 @@ class CsvReader {
 
   std::string_view text_;
   std::string_view source_;
-  std::size_t pos_ = 0;
-  std::size_t line_ = 1;
+  std::size_t pos_;
+  std::size_t line_;
 };
 
 std::string KeyList() {
@@ -92,9 +99,35 @@ bool ParameterFile::HasColumn(std::size_t key) const {
   return std::find(columns.begin(), columns.end(), key) != columns.end();
 }
 
-ParameterFile ParseParameterFile(std::string_view text, std::string_view source) {
-  CsvReader reader(text, source);
+bool ParameterFile::Reader::Next(Row& row) {
+  CsvReader reader(file_->text_, "", offset_, line_);
+  if (!reader.Next(texts_, row.line)) return false;
+  offset_ = reader.Offset();
+  line_ = reader.Line();
+  row.cells.resize(texts_.size());
+  for (std::size_t c = 0; c < texts_.size(); ++c) {
+    row.cells[c] = ConvertElement(kParameters[file_->columns[c]].kind, texts_[c]);
+  }
+  return true;
+}
+
+ParameterFile::Row ParameterFile::RowAt(std::size_t index) const {
+  const Mark& mark = marks_[index / kRowsPerMark];
+  CsvReader csv(text_, "", mark.offset, mark.line);
+  std::vector<std::string> texts;
+  std::size_t line = 0;
+  for (std::size_t skip = index % kRowsPerMark; skip > 0; --skip) csv.Next(texts, line);
+  Reader reader(*this, csv.Offset(), csv.Line());
+  Row row;
+  reader.Next(row);
+  return row;
+}
+
+ParameterFile ParseParameterFile(std::string text, std::string_view source) {
   ParameterFile file;
+  file.text_ = std::move(text);
+  const std::size_t start = std::string_view(file.text_).starts_with("\xEF\xBB\xBF") ? 3 : 0;
+  CsvReader reader(file.text_, source, start);
   std::vector<std::string> cells;
   std::size_t line = 0;
   if (!reader.Next(cells, line)) {
@@ -106,25 +139,31 @@ ParameterFile ParseParameterFile(std::string_view text, std::string_view source)
     if (file.HasColumn(*key)) throw reader.Error(line, "the column '" + name + "' appears twice");
     file.columns.push_back(*key);
   }
-  while (reader.Next(cells, line)) {
+  file.longest_.assign(file.columns.size(), 0);
+  for (;;) {
+    const ParameterFile::Mark here{reader.Offset(), reader.Line()};
+    if (!reader.Next(cells, line)) break;
+    if (file.row_count_ % ParameterFile::kRowsPerMark == 0) file.marks_.push_back(here);
     if (cells.size() != file.columns.size()) {
       throw reader.Error(line, "expected " + std::to_string(file.columns.size()) +
                                    " cells as in the header, found " +
                                    std::to_string(cells.size()));
     }
-    ParameterFile::Row row;
-    row.line = line;
     for (std::size_t c = 0; c < cells.size(); ++c) {
       const ParameterKind kind = kParameters[file.columns[c]].kind;
       try {
-        row.cells.push_back(ConvertElement(kind, cells[c]));
+        ConvertElement(kind, cells[c]);
       } catch (const std::exception& e) {
         throw reader.Error(line, MessageOf(e));
       }
+      file.longest_[c] = std::max(file.longest_[c], cells[c].size());
     }
-    file.rows.push_back(std::move(row));
+    ++file.row_count_;
   }
-  if (file.rows.empty()) throw UsageError(std::string(source) + ": no figure rows after the header");
+  if (file.row_count_ == 0) {
+    throw UsageError(std::string(source) + ": no figure rows after the header");
+  }
+  file.marks_.shrink_to_fit();
   return file;
 }
 

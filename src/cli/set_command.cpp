@@ -163,6 +163,8 @@ SetPlan PlanSet(const SetRequest& request, std::FILE* in, std::uint64_t name_che
                        std::to_string(collision->second) + " would both be written to " +
                        collision->name + "; put {index} or the keys that change in the -o name");
     }
+  } else {
+    CheckNameLength(request.output, "the -o name");
   }
   return plan;
 }

@@ -83,4 +83,28 @@ SweepValue SweepAxis::At(std::uint64_t i) const {
   return {std::to_string(value), value};
 }
 
+std::uint64_t SweepAxis::LongestAt() const {
+  std::uint64_t best = 0;
+  std::size_t best_size = 0;
+  auto consider = [&](std::uint64_t position) {
+    const std::size_t size = At(position).text.size();
+    if (size > best_size) {
+      best = position;
+      best_size = size;
+    }
+  };
+  for (std::size_t k = 0; k < items_.size(); ++k) {
+    const std::uint64_t first = k == 0 ? 0 : ends_[k - 1];
+    const Item& item = items_[k];
+    if (item.step != 0 && kind_ == ParameterKind::kPattern) {
+      for (std::uint64_t i = 0; i < item.count; ++i) consider(first + i);  // three words at most
+    } else {
+      // The decimal text of a value between two others is no longer than the longer of theirs.
+      consider(first);
+      consider(first + item.count - 1);
+    }
+  }
+  return best;
+}
+
 }  // namespace gratings

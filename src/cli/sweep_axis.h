@@ -49,6 +49,9 @@ class SweepAxis {
 
   std::uint64_t size() const { return size_; }
   SweepValue At(std::uint64_t i) const;  // i < size()
+  // A position whose text is as long as any of the axis's texts (found from the items, without
+  // walking a range: a range's longest decimal text is that of its first or its last value).
+  std::uint64_t LongestAt() const;
 
  private:
   struct Item {

@@ -116,6 +116,15 @@ TEST(FigureSetTest, AtAndIndexAtAgreeWithTheWalk) {
   EXPECT_EQ(set.IndexAt(2, Key("inset-period"), 2), 1u + 2 * 24 + 2 * 4);
   EXPECT_EQ(set.IndexAt(0, Key("pattern"), 1), 1u + 12);
   EXPECT_EQ(set.IndexAt(1, Key("background"), 3), 1u + 24 + 3);
+  std::array<std::uint64_t, kParameterCount> positions{};
+  positions[Key("pattern")] = 1;
+  positions[Key("inset-period")] = 2;
+  positions[Key("background")] = 3;
+  const SetFigure figure = set.At(set.IndexOf(2, positions));
+  EXPECT_EQ(figure.values[Key("pattern")].text, "vertical");
+  EXPECT_EQ(figure.values[Key("inset-period")].text, "5");
+  EXPECT_EQ(figure.values[Key("background")].text, "4");
+  EXPECT_EQ(figure.values[Key("radius")].text, "70");
 }
 
 TEST(FigureSetTest, ASetTooLargeToCountIsAUsageError) {

@@ -5,6 +5,7 @@
 
 #include "cli/parameter_file.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -156,6 +157,127 @@ TEST(NameTemplateTest, IndexAtAFixedDistanceFromAnEndNeedsNoWalk) {
   EXPECT_TRUE(NameTemplate::Parse("{radius}/{index}.bmp").IndexSeparatesNames());
   EXPECT_FALSE(NameTemplate::Parse("{radius}{index}{background}").IndexSeparatesNames());
   EXPECT_FALSE(NameTemplate::Parse("{radius}.bmp").IndexSeparatesNames());
+}
+
+// The one bound on names: 4096 bytes in all, 255 between two slashes.
+TEST(NameTemplateTest, ANameTooLongForAFileIsAUsageError) {
+  const std::string part(255, 'p');
+  std::string folders;  // 4080 bytes, each folder's name 254 bytes
+  for (int i = 0; i < 16; ++i) folders += std::string(254, 'd') + "/";
+  const std::string limits = "; a path may be at most 4096 bytes long, with at most 255 bytes "
+                             "between two slashes";
+  const struct {
+    const char* name;
+    std::string path;
+    std::string message;  // empty: accepted
+  } cases[] = {
+      {"4096 bytes", folders + std::string(16, 'f'), ""},
+      {"4097 bytes", folders + std::string(17, 'f'), "the -o name is 4097 bytes long" + limits},
+      {"4097 bytes in one part", std::string(4097, 'a'), "the -o name is 4097 bytes long" + limits},
+      {"a part of 255 bytes", "a/" + part + "/b", ""},
+      {"a part of 256 bytes first", part + "x/b", "the -o name has 256 bytes between two slashes" + limits},
+      {"a part of 256 bytes inside", "a/" + part + "x/b", "the -o name has 256 bytes between two slashes" + limits},
+      {"a part of 256 bytes last", "a/b/" + part + "x", "the -o name has 256 bytes between two slashes" + limits},
+      {"slashes only", std::string(4096, '/'), ""},
+      {"standard output", "-", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      CheckNameLength(c.path, "the -o name");
+      EXPECT_EQ(c.message, "");
+    } catch (const UsageError& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+  }
+}
+
+// A template is refused when even its shortest name (a byte a field) is too long; otherwise
+// the set's names are measured before anything is drawn, and the first figure found with the
+// longest name is named.
+TEST(NameTemplateTest, NamesThatGrowPastTheBoundAreFoundBeforeDrawing) {
+  const std::string limits = "; a path may be at most 4096 bytes long, with at most 255 bytes "
+                             "between two slashes";
+  auto set_with = [](std::vector<std::pair<const char*, const char*>> axis_texts,
+                     const char* csv) {
+    std::array<SweepAxis, kParameterCount> axes;
+    for (std::size_t k = 0; k < kParameterCount; ++k) {
+      axes[k] = SweepAxis::Single(kParameters[k].kind, kParameters[k].default_text);
+    }
+    for (const auto& [key, text] : axis_texts) {
+      axes[Key(key)] = SweepAxis::Parse(kParameters[Key(key)].kind, text);
+    }
+    std::optional<ParameterFile> file;
+    if (csv != nullptr) file = ParseParameterFile(csv, "p.csv");
+    return FigureSet(std::move(axes), std::move(file));
+  };
+  const std::string wide_cell = std::string(251, ' ') + "7";  // a number text of 252 bytes
+  const std::string csv = "radius\n1\n" + wide_cell + "\n22\n";
+  std::string folders;  // 4080 bytes, each folder's name 254 bytes
+  for (int i = 0; i < 16; ++i) folders += std::string(254, 'd') + "/";
+  const std::string a12(12, 'a'), a13(13, 'a'), a253(253, 'a'), w200(200, ' ');
+  // The longest cells of the two columns are in different rows: no name has both.
+  const std::string two_columns = "radius,background\n" + w200 + "1,1\n1," + w200 + "1\n";
+  const std::string w60(60, ' ');
+  const std::string one_row = "radius,background\n1,1\n" + w200 + "1," + w60 + "1\n1,1\n";
+  const struct {
+    const char* name;
+    std::string templ;
+    std::vector<std::pair<const char*, const char*>> axis_texts;
+    const char* csv;
+    std::string message;  // empty: accepted
+  } cases[] = {
+      {"the template's literal text", std::string(4096, 'a') + "{index}", {}, nullptr,
+       "the shortest name the -o name gives is 4097 bytes long" + limits},
+      {"fields count one byte each", std::string(254, 'a') + "{radius}{index}", {}, nullptr,
+       "the shortest name the -o name gives has 256 bytes between two slashes" + limits},
+      {"a list's longest text just fits", folders + a12 + "{radius}", {{"radius", "1,1000"}},
+       nullptr, ""},
+      {"a list's longest text", folders + a12 + "{radius}", {{"radius", "1,10000,2"}}, nullptr,
+       "the name of figure 2 (" + folders + a12 + "10000) is 4097 bytes long" + limits},
+      {"a range's last value", a253 + "{radius}/x", {{"radius", "1:100:1"}}, nullptr,
+       "the name of figure 100 (" + a253 + "100/x) has 256 bytes between two slashes" + limits},
+      {"a range's first value", "x/" + a253 + "{radius}", {{"radius", "-10:5:1"}}, nullptr,
+       "the name of figure 1 (x/" + a253 + "-10) has 256 bytes between two slashes" + limits},
+      {"the index's width", folders + a13 + "{index}", {{"radius", "1:1000:1"}}, nullptr,
+       "the name of figure 1000 (" + folders + a13 + "1000) is 4097 bytes long" + limits},
+      {"the index's width just fits", folders + a12 + "{index}", {{"radius", "1:1000:1"}},
+       nullptr, ""},
+      {"a row's cell", "{radius}.bmp", {{"background", "1,2"}}, csv.c_str(),
+       "the name of figure 3 (" + wide_cell + ".bmp) has 256 bytes between two slashes" +
+           limits},
+      {"the longest cells of two rows", "{radius}{background}", {}, two_columns.c_str(), ""},
+      {"the longest cells of one row", "{radius}{background}", {}, one_row.c_str(),
+       "the name of figure 2 (" + w200 + "1" + w60 + "1) has 262 bytes between two slashes" +
+           limits},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      const FigureSet set = set_with(c.axis_texts, c.csv);
+      const NameTemplate names = NameTemplate::Parse(c.templ);
+      names.FindCollision(set);
+      EXPECT_EQ(c.message, "");
+    } catch (const UsageError& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+  }
+}
+
+// An axis too long to check for a repeated text says how to name the set, which the template
+// does not do already.
+TEST(NameTemplateTest, AnAxisTooLongToCheckAsksForTheIndex) {
+  const FigureSet set = MakeSet({{"radius", "1:10:1"}, {"background", "1,2"}});
+  try {
+    NameTemplate::Parse("r{radius}_b{background}.bmp").FindCollision(set, 4, 5);
+    ADD_FAILURE() << "no error";
+  } catch (const UsageError& e) {
+    EXPECT_EQ(std::string(e.what()), "--radius has 10 values, too many to check for a repeated "
+                                     "one (at most 5); put {index} at the start or the end of "
+                                     "the -o name");
+  }
+  EXPECT_FALSE(NameTemplate::Parse("r{radius}_b{background}.bmp").FindCollision(set, 4, 10));
+  EXPECT_FALSE(NameTemplate::Parse("{index}-r{radius}.bmp").FindCollision(set, 4, 5));
 }
 
 TEST(NameTemplateTest, MalformedTemplatesAreUsageErrors) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -21,16 +22,52 @@ TEST(ParameterFileTest, ReadsColumnsAndConvertedCells) {
       "0x10,vertical,-3",
       "p.csv");
   EXPECT_EQ(file.columns, (std::vector<std::size_t>{7, 0, 5}));
-  ASSERT_EQ(file.rows.size(), 3u);
-  EXPECT_EQ(file.rows[0].line, 2u);
-  EXPECT_EQ(file.rows[1].line, 4u);
-  EXPECT_EQ(file.rows[2].line, 5u);
-  EXPECT_EQ(file.rows[1].cells,
+  ASSERT_EQ(file.RowCount(), 3u);
+  EXPECT_EQ(file.RowAt(0).line, 2u);
+  EXPECT_EQ(file.RowAt(1).line, 4u);
+  EXPECT_EQ(file.RowAt(2).line, 5u);
+  EXPECT_EQ(file.RowAt(1).cells,
             (std::vector<SweepValue>{{"$40", 64}, {"horizontal", 2}, {" 8", 8}}));
-  EXPECT_EQ(file.rows[2].cells,
+  EXPECT_EQ(file.RowAt(2).cells,
             (std::vector<SweepValue>{{"0x10", 16}, {"vertical", 1}, {"-3", -3}}));
+  EXPECT_EQ(file.LongestText(0), 4u);   // "0x10"
+  EXPECT_EQ(file.LongestText(1), 10u);  // "horizontal"
   EXPECT_TRUE(file.HasColumn(7));
   EXPECT_FALSE(file.HasColumn(8));
+}
+
+// Rows are read again from the text when asked for: in order, or one by one from the nearest
+// mark. Rows far past the first marks, after blank lines and with cells in quotes,
+// come back with their own cells and lines.
+TEST(ParameterFileTest, RowsReadAgainAreTheRowsOfTheFile) {
+  std::string text = "radius,pattern\n";
+  std::vector<std::pair<std::size_t, std::string>> expected;  // line, radius text
+  std::size_t line = 2;
+  for (int i = 0; i < 300; ++i) {
+    const std::string radius = std::to_string(i * 7);
+    expected.emplace_back(line, radius);
+    if (i % 50 == 7) {
+      text += "\"" + radius + "\",\"plaid\"\n\n\r\n";  // then two blank lines
+      line += 3;
+    } else {
+      text += radius + ",plaid\r\n";
+      line += 1;
+    }
+  }
+  const ParameterFile file = ParseParameterFile(text, "p.csv");
+  ASSERT_EQ(file.RowCount(), expected.size());
+  ParameterFile::Reader rows = file.Rows();
+  ParameterFile::Row row;
+  for (std::size_t r = 0; r < expected.size(); ++r) {
+    SCOPED_TRACE(r);
+    ASSERT_TRUE(rows.Next(row));
+    EXPECT_EQ(row.line, expected[r].first);
+    EXPECT_EQ(row.cells[0], (SweepValue{expected[r].second, static_cast<std::int32_t>(r * 7)}));
+    const ParameterFile::Row at = file.RowAt(r);
+    EXPECT_EQ(at.line, row.line);
+    EXPECT_EQ(at.cells, row.cells);
+  }
+  EXPECT_FALSE(rows.Next(row));
 }
 
 TEST(ParameterFileTest, BadFilesNameTheLineOfTheFault) {

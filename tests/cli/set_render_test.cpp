@@ -146,6 +146,10 @@ TEST_F(SetRenderTest, ASetTakesItsOtherTextsFromAPngWithFrom) {
 
 TEST_F(SetRenderTest, CommandLinesGiveTheirFiguresOrOneUsageError) {
   const std::string not_a_number = EConvertError("2O").Message();
+  std::string folders;  // 4080 bytes: sixteen folders, each name 254 bytes
+  for (int i = 0; i < 16; ++i) folders += std::string(254, 'd') + "/";
+  const std::string limits = "; a path may be at most 4096 bytes long, with at most 255 bytes "
+                             "between two slashes";
   const struct {
     const char* name;
     std::vector<std::string> args;
@@ -198,7 +202,22 @@ TEST_F(SetRenderTest, CommandLinesGiveTheirFiguresOrOneUsageError) {
             "that change in the -o name"), {}},
       {"a template longer than any file name", {"--radius", "1,2", "-o",
                                                 std::string(5000, 'a') + "{index}"}, 2,
-       Line("the -o name is longer than 4096 bytes; no file name is that long"), {}},
+       Line("the shortest name the -o name gives is 5001 bytes long" + limits), {}},
+      // Names of 4096 bytes, 255 between two slashes, are written; a byte more is refused.
+      {"names of 4096 bytes", {"--radius", "1,2", "-o", folders + std::string(14, 'f') +
+                                                         "{radius}"}, 0, "",
+       {folders + std::string(14, 'f') + "1", folders + std::string(14, 'f') + "2"}},
+      {"one figure's name of 4097 bytes", {"-o", folders + std::string(17, 'f')}, 2,
+       Line("the -o name is 4097 bytes long" + limits), {}},
+      {"one figure's name of 256 bytes", {"-o", "d/" + std::string(256, 'f')}, 2,
+       Line("the -o name has 256 bytes between two slashes" + limits), {}},
+      {"names that grow too long", {"--radius", "9,10", "-o", std::string(254, 'r') +
+                                                             "{radius}"}, 2,
+       Line("the name of figure 2 (" + std::string(254, 'r') + "10) has 256 bytes between "
+            "two slashes" + limits), {}},
+      {"a sweep too long to check", {"--radius", "1:10000000:1", "-o", "r{radius}.bmp"}, 2,
+       Line("--radius has 10000000 values, too many to check for a repeated one (at most "
+            "8388608); put {index} at the start or the end of the -o name"), {}},
       {"a large set too large to check", {"--radius", "1:10000:1", "--background",
                                           "1:10000:1", "-o", "{radius}{background}.bmp"}, 2,
        Line("the set has 100000000 figures, too many to check their names one by one (at "

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -109,6 +111,35 @@ TEST(SweepAxisTest, SingleTakesTheWholeTextAsOneValue) {
   EXPECT_TRUE(IsSweepText("1,2"));
   EXPECT_TRUE(IsSweepText("1:2:1"));
   EXPECT_FALSE(IsSweepText(" $10"));
+}
+
+// LongestAt finds a longest text without walking a range; checked here against the walk.
+TEST(SweepAxisTest, LongestAtIsAPositionOfALongestText) {
+  const struct {
+    ParameterKind kind;
+    const char* text;
+    std::size_t longest;  // the size of the longest text
+  } cases[] = {
+      {ParameterKind::kNumber, "1:1000:1", 4},     // the last value
+      {ParameterKind::kNumber, "-999:5:7", 4},     // the first value
+      {ParameterKind::kNumber, "1000:-10:-3", 4},  // counting down
+      {ParameterKind::kNumber, "-5:100:1", 3},
+      {ParameterKind::kNumber, "5,   7,$7F", 4},   // a listed text as given
+      {ParameterKind::kNumber, "7", 1},
+      {ParameterKind::kPattern, "plaid:horizontal:1", 10},
+      {ParameterKind::kPattern, "vertical,plaid", 8},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const SweepAxis axis = SweepAxis::Parse(c.kind, c.text);
+    std::size_t walked = 0;
+    for (std::uint64_t i = 0; i < axis.size(); ++i) {
+      walked = std::max(walked, axis.At(i).text.size());
+    }
+    EXPECT_EQ(walked, c.longest);
+    ASSERT_LT(axis.LongestAt(), axis.size());
+    EXPECT_EQ(axis.At(axis.LongestAt()).text.size(), c.longest);
+  }
 }
 
 }  // namespace
