@@ -45,7 +45,7 @@ ManifestWriter::ManifestWriter(const std::string& file_name) : name_(file_name) 
   if (fd_ < 0) throw EFCreateError(file_name);
   struct stat st;
   if (fstat(fd_, &st) != 0) Refuse(errno);
-  id_ = {st.st_dev, st.st_ino};
+  id_ = IdOf(st);
   regular_ = S_ISREG(st.st_mode);
   // A file with no write permission for anyone is read-only for root too.
   if (regular_ && (st.st_mode & 0222) == 0) Refuse(EACCES);
@@ -56,7 +56,7 @@ ManifestWriter::ManifestWriter(std::FILE* stream, const std::string& name) : nam
   if (fd_ < 0) throw EFCreateError(name);
   struct stat st;
   if (fstat(fd_, &st) != 0) Refuse(errno);
-  id_ = {st.st_dev, st.st_ino};
+  id_ = IdOf(st);
 }
 
 void ManifestWriter::Refuse(int error) {

@@ -27,7 +27,7 @@
 
 #include "cli/figure_set.h"
 #include "runtime/errors.h"
-#include "saving/file_writer.h"
+#include "saving/file_id.h"
 
 namespace gratings {
 

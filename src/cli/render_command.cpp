@@ -261,7 +261,7 @@ ExitStatus RunRenderCommand(std::span<const std::string> arguments, std::FILE* o
       const FigureTexts stored = ReadFigureTextsFromPng(file.get(), name);
       struct stat st;
       if (fstat(fileno(file.get()), &st) == 0 && S_ISREG(st.st_mode)) {
-        request.from_file = FileId{st.st_dev, st.st_ino};
+        request.from_file = IdOf(st);
       }
       for (std::size_t k = 0; k < kParameterCount; ++k) {
         if (!request.given[k]) request.texts[k] = stored[k];

@@ -50,7 +50,7 @@ std::string ReadAll(std::FILE* in, const std::string& name) {
 std::optional<FileId> RegularFileOf(std::FILE* stream) {
   struct stat st;
   if (fstat(fileno(stream), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  return FileId{st.st_dev, st.st_ino};
+  return IdOf(st);
 }
 
 ParameterFile LoadParameterFile(const std::string& name, std::FILE* in,

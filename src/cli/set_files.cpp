@@ -26,7 +26,7 @@ bool SetFiles::HasEarlierFile(const std::string& name) {
   if (lstat(name.c_str(), &st) != 0) return false;
   std::lock_guard lock(mutex_);
   // The set's inputs were there before it; its figures' files and its manifest are its own.
-  const auto at = holders_.find(FileId{st.st_dev, st.st_ino});
+  const auto at = holders_.find(IdOf(st));
   return at == holders_.end() || at->second == kParameterFileHolder ||
          at->second == kFromFileHolder;
 }

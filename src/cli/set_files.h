@@ -23,7 +23,7 @@
 #include <string>
 
 #include "runtime/errors.h"
-#include "saving/file_writer.h"
+#include "saving/file_id.h"
 
 namespace gratings {
 

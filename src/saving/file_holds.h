@@ -11,11 +11,9 @@
 
 #include <optional>
 
-#include "saving/file_writer.h"
+#include "saving/file_id.h"
 
 namespace gratings {
-
-inline FileId IdOf(const struct stat& st) { return {st.st_dev, st.st_ino}; }
 
 class FileHold {
  public:

@@ -82,30 +82,15 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <compare>
 #include <functional>
 #include <span>
 #include <string>
 
+#include "saving/file_id.h"
+
 namespace gratings {
 
 enum class PipeWait { kFailAtOnce, kWaitForReader };
-
-// A file by what the kernel knows it as, whatever the name that led to it.
-struct FileId {
-  dev_t device = 0;
-  ino_t inode = 0;
-  friend auto operator<=>(const FileId&, const FileId&) = default;
-};
-
-class WriteClaims {
- public:
-  virtual ~WriteClaims() = default;
-  // Throws (an Exception) to refuse writing the file `id`. May be called from several threads.
-  virtual void Claim(const FileId& id) = 0;
-  // A file claimed by a save that did not write it after all.
-  virtual void Unclaim(const FileId& id) = 0;
-};
 
 // Limits for a save that must not hold its caller for long (the window's): with a stall limit,
 // a device or pipe that takes no byte for that long (a reader that does not read, a stalled

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "saving/file_holds.h"
-#include "saving/file_writer.h"
+#include "saving/file_id.h"
 #include "saving/save_descriptors.h"
 #include "saving/undo_on_signal.h"
 
