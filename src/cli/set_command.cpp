@@ -1,27 +1,20 @@
 #include "cli/set_command.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
-#include <memory>
-#include <sstream>
-#include <thread>
+#include <optional>
+#include <string>
+#include <vector>
 
+#include "cli/error_line.h"
 #include "cli/manifest.h"
 #include "cli/name_template.h"
-#include "cli/parameter_file.h"
 #include "cli/parent_folders.h"
 #include "cli/progress_line.h"
 #include "cli/set_files.h"
 #include "cli/set_runner.h"
 #include "cli/sha256.h"
-#include "cli/sweep_axis.h"
-#include "cli/error_line.h"
 #include "runtime/errors.h"
 #include "runtime/standard_streams.h"
 #include "saving/sync_batch.h"
@@ -30,43 +23,6 @@
 namespace gratings {
 
 namespace {
-
-// The whole of `in`, up to kParameterFileLimit bytes; UsageError naming `name` beyond that (a
-// file of that size, or an endless stream).
-std::string ReadAll(std::FILE* in, const std::string& name) {
-  std::string text;
-  char buffer[65536];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) {
-    if (text.size() + n > kParameterFileLimit) {
-      throw UsageError("the parameter file " + name + " is larger than " +
-                       std::to_string(kParameterFileLimit >> 20) + " MiB");
-    }
-    text.append(buffer, n);
-  }
-  return text;
-}
-
-// The file that `stream` reads, when it is a regular one (a figure must not overwrite it).
-std::optional<FileId> RegularFileOf(std::FILE* stream) {
-  struct stat st;
-  if (fstat(fileno(stream), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  return IdOf(st);
-}
-
-ParameterFile LoadParameterFile(const std::string& name, std::FILE* in,
-                                std::optional<FileId>& id) {
-  if (name == "-") {
-    id = RegularFileOf(in);
-    return ParseParameterFile(ReadAll(in, "on standard input"), "standard input");
-  }
-  std::FILE* file = std::fopen(name.c_str(), "rb");
-  if (file == nullptr) throw UsageError("the parameter file " + name + " cannot be read");
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(file, std::fclose);
-  id = RegularFileOf(file);
-  const std::string text = ReadAll(file, name);
-  if (std::ferror(file)) throw UsageError("the parameter file " + name + " cannot be read");
-  return ParseParameterFile(text, name);
-}
 
 // Why a figure may not write `name`: the set holds the file already.
 std::string SameFileMessage(const FigureSet& set, const NameTemplate& names,
@@ -86,27 +42,6 @@ std::string FigureRange(std::uint64_t first, std::uint64_t last) {
   return "figures " + std::to_string(first) + " to " + std::to_string(last) + " were";
 }
 
-// The set's axes, converted in the order the window reads its fields (pattern first, as the
-// single-figure command checks its word before converting numbers).
-std::array<SweepAxis, kParameterCount> ConvertAxes(const SetRequest& request) {
-  std::array<SweepAxis, kParameterCount> axes;
-  for (std::size_t k = 0; k < kParameterCount; ++k) {
-    const ParameterKind kind = kParameters[k].kind;
-    const std::string& text = request.texts[k];
-    if (!IsSweepText(text)) {
-      axes[k] = SweepAxis::Single(kind, text);
-      continue;
-    }
-    try {
-      axes[k] = SweepAxis::Parse(kind, text);
-    } catch (const std::exception& e) {
-      // In a list the option's name tells which of the texts the fault is in.
-      throw UsageError("--" + std::string(kParameters[k].key) + ": " + MessageOf(e));
-    }
-  }
-  return axes;
-}
-
 // The manifest's status cell: "ok", or the figure's errors and what is under its name.
 std::string Status(const FigureOutcome& outcome) {
   if (outcome.Ok()) return "ok";
@@ -120,56 +55,6 @@ std::string Status(const FigureOutcome& outcome) {
   }
   return status;
 }
-
-}  // namespace
-
-bool IsSetRequest(const SetRequest& request) {
-  if (request.params_file || request.manifest) return true;
-  for (const std::string& text : request.texts.text) {
-    if (IsSweepText(text)) return true;
-  }
-  return false;
-}
-
-unsigned DefaultJobs() {
-  const long n = sysconf(_SC_NPROCESSORS_ONLN);
-  return n > 0 ? static_cast<unsigned>(n) : 1;
-}
-
-SetPlan PlanSet(const SetRequest& request, std::FILE* in, std::uint64_t name_check_limit) {
-  SetPlan plan;
-  std::array<SweepAxis, kParameterCount> axes = ConvertAxes(request);
-  std::optional<ParameterFile> file;
-  if (request.params_file) {
-    file = LoadParameterFile(*request.params_file, in, plan.parameter_file_id);
-    for (const std::size_t key : file->columns) {
-      if (request.given[key]) {
-        throw UsageError("--" + std::string(kParameters[key].key) +
-                         " is given on the command line and as a column of the parameter "
-                         "file " + *request.params_file);
-      }
-    }
-  }
-  plan.set.emplace(std::move(axes), std::move(file));
-  if (IsSetRequest(request)) {
-    if (request.output == "-") {
-      throw UsageError("a set of figures cannot go to standard output; give -o a name such "
-                       "as fig-{index}.bmp");
-    }
-    plan.names = NameTemplate::Parse(request.output);
-    if (const auto collision = plan.names->FindCollision(*plan.set, name_check_limit,
-                                                             name_check_limit)) {
-      throw UsageError("figures " + std::to_string(collision->first) + " and " +
-                       std::to_string(collision->second) + " would both be written to " +
-                       collision->name + "; put {index} or the keys that change in the -o name");
-    }
-  } else {
-    CheckNameLength(request.output, "the -o name");
-  }
-  return plan;
-}
-
-namespace {
 
 // The files of a set are made durable together, at most this many figures or this long after
 // the first of them was finished; their lines and rows follow.
@@ -185,12 +70,31 @@ std::string SignalName(int sig) {
   }
 }
 
+// How a run goes: a set's way, or one figure's, which differs in these points and no others.
+struct RunRule {
+  bool name_is_template;  // else the name is used as given, and "-" is standard output
+  bool hold_inputs;       // figures may not write the parameter or --from file
+  bool make_folders;      // missing folders on the way to a file are made
+  Durability durability;  // new files flushed at once, or in batches before their rows
+  bool tell_earlier_file; // a failed figure's line says what is under its name
+  bool number_lines;      // error lines begin "figure N: "
+  bool stop_in_order;     // a signal stops the run in order (else it ends it, saves undone)
+  bool many_threads;      // drawn on --jobs threads
+
+  static RunRule For(const SetRequest& request) {
+    if (IsSetRequest(request)) {
+      return {true, true, true, Durability::kLaterForNewFiles, true, true, true, true};
+    }
+    return {false, false, false, Durability::kNow, false, false, false, false};
+  }
+};
+
 // One run of a set (or of one figure) once it is planned: the manifest, the drawing of each
 // figure on the drawing threads, and the lines and rows in figure order.
 class SetRun {
  public:
   SetRun(const SetRequest& request, const SetPlan& plan, std::FILE* out, std::FILE* err)
-      : request_(request), plan_(plan), one_figure_(!IsSetRequest(request)), out_(out),
+      : request_(request), plan_(plan), rule_(RunRule::For(request)), out_(out),
         err_(err), count_(plan.set->Count()) {}
 
   // Opens the manifest and notes the files figures must not write. Gives the exit status
@@ -217,7 +121,7 @@ class SetRun {
 
   const SetRequest& request_;
   const SetPlan& plan_;
-  const bool one_figure_;
+  const RunRule rule_;
   std::FILE* const out_;
   std::FILE* const err_;
   const std::uint64_t count_;
@@ -270,13 +174,13 @@ std::optional<ExitStatus> SetRun::OpenManifest() {
 }
 
 std::optional<ExitStatus> SetRun::Start() {
-  if (one_figure_ && request_.output == "-" && WasClosedAtStart(fileno(out_))) {
+  if (!rule_.name_is_template && request_.output == "-" && WasClosedAtStart(fileno(out_))) {
     PrintErrorLine(err_, kStandardOutputClosed);
     return ExitStatus::kFailure;
   }
   // The files figures must not write: the inputs, then the manifest. One figure writes the
   // name it was given, whatever that is.
-  if (!one_figure_) {
+  if (rule_.hold_inputs) {
     if (plan_.parameter_file_id) files_.Reserve(*plan_.parameter_file_id, kParameterFileHolder);
     if (request_.from_file) files_.Reserve(*request_.from_file, kFromFileHolder);
   }
@@ -289,7 +193,7 @@ std::optional<ExitStatus> SetRun::Start() {
 
 FigureOutcome SetRun::Render(const SetFigure& figure) {
   FigureOutcome outcome;
-  outcome.file = one_figure_ ? request_.output : plan_.names->Expand(figure, count_);
+  outcome.file = rule_.name_is_template ? plan_.names->Expand(figure, count_) : request_.output;
   RenderedFigure drawn;
   try {
     drawn = RenderFigure(figure.Texts(), figure.Params(), request_.format, request_.keep_partial);
@@ -302,12 +206,11 @@ FigureOutcome SetRun::Render(const SetFigure& figure) {
   bool held_by_set = false;
   if (!outcome.draw_error || !drawn.file.empty()) {
     try {
-      if (!one_figure_) CreateParentFolders(outcome.file);
+      if (rule_.make_folders) CreateParentFolders(outcome.file);
       SetFiles::Claims claims = files_.For(figure.index);
-      WritePicture(outcome.file, drawn.file, out_, &claims,
-                   one_figure_ ? Durability::kNow : Durability::kLaterForNewFiles);
+      WritePicture(outcome.file, drawn.file, out_, &claims, rule_.durability);
       outcome.written = true;
-      if (!one_figure_ && outcome.file != "-") sync_.Add(outcome.file);
+      if (rule_.durability == Durability::kLaterForNewFiles) sync_.Add(outcome.file);
       if (manifest_) outcome.sha256 = Sha256Hex(drawn.file);
     } catch (const SameFileError& e) {
       outcome.write_error = SameFileMessage(*plan_.set, *plan_.names, outcome.file, e.Holder());
@@ -318,7 +221,7 @@ FigureOutcome SetRun::Render(const SetFigure& figure) {
   }
   // A failed figure leaves whatever is under its name: say so, so that nobody takes it for
   // this figure.
-  if (!outcome.Ok() && !outcome.written && !one_figure_ && !held_by_set &&
+  if (!outcome.Ok() && !outcome.written && rule_.tell_earlier_file && !held_by_set &&
       files_.HasEarlierFile(outcome.file)) {
     outcome.note = "an earlier file is still at " + outcome.file + "; it is not this figure";
   }
@@ -326,7 +229,7 @@ FigureOutcome SetRun::Render(const SetFigure& figure) {
 }
 
 bool SetRun::Finish(const SetFigure& figure, const FigureOutcome& outcome) {
-  if (one_figure_) return Report(figure, outcome);
+  if (rule_.durability == Durability::kNow) return Report(figure, outcome);
   const auto now = std::chrono::steady_clock::now();
   if (batch_.empty()) batch_start_ = now;
   batch_.push_back({figure, outcome});
@@ -355,7 +258,7 @@ bool SetRun::FlushBatch() {
 
 bool SetRun::Report(const SetFigure& figure, const FigureOutcome& outcome) {
   const std::string prefix =
-      one_figure_ ? std::string() : "figure " + std::to_string(figure.index) + ": ";
+      rule_.number_lines ? "figure " + std::to_string(figure.index) + ": " : std::string();
   if (!outcome.Ok()) {
     ++failed_;
     if (outcome.draw_error) Line(prefix + *outcome.draw_error);
@@ -382,13 +285,12 @@ bool SetRun::Report(const SetFigure& figure, const FigureOutcome& outcome) {
 }
 
 ExitStatus SetRun::Run() {
-  // A signal from here on stops the set in order (one figure ends as the writer decides).
   std::optional<StopOnSignal> stop_on_signal;
-  if (!one_figure_) stop_on_signal.emplace();
+  if (rule_.stop_in_order) stop_on_signal.emplace();
   std::uint64_t finished = 0;
   try {
     finished = RunSet(
-        plan_.set->Walk(), one_figure_ ? 1 : request_.jobs,
+        plan_.set->Walk(), rule_.many_threads ? request_.jobs : 1,
         [this](const SetFigure& figure) { return Render(figure); },
         [this](const SetFigure& figure, const FigureOutcome& outcome) {
           return Finish(figure, outcome);
