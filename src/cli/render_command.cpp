@@ -62,7 +62,10 @@ std::vector<OptionRow> MakeOptionRows() {
        "byte, exactly as given. An existing file is replaced; a device or a named pipe is "
        "written to as it is (a named pipe makes the program wait for a reader, like "
        "cat~>~fifo)"});
-  rows.push_back({{"format", "", true}, "FORMAT", "file format: bmp or png (default: bmp)"});
+  rows.push_back({{"format", "", true}, "FORMAT",
+                  "file format: bmp or png, for a name that ends in neither .bmp nor .png "
+                  "(default: bmp); a name ending in .png or .bmp (in any case) is written in "
+                  "that format, and --format may not say otherwise"});
   rows.push_back({{"from", "", true}, "FILE.png",
                   "take the nine texts from a PNG file this program wrote; options given on "
                   "the command line override them"});
@@ -198,7 +201,7 @@ RenderCommand ParseRenderCommand(std::span<const std::string> arguments) {
   RenderCommand command;
   SetRequest& request = command.request;
   std::optional<std::string> output;
-  std::string format = "bmp";
+  std::optional<std::string> format;
   std::optional<std::string> jobs;
   bool quiet = false;
   for (const ParsedOption& option : parsed.options) {
@@ -226,12 +229,15 @@ RenderCommand ParseRenderCommand(std::span<const std::string> arguments) {
   if (!parsed.positionals.empty()) {
     throw UsageError("unexpected argument '" + parsed.positionals.front() + "'");
   }
-  if (format != "bmp" && format != "png") {
-    throw UsageError("unknown format '" + format + "' (bmp or png)");
+  if (format && *format != "bmp" && *format != "png") {
+    throw UsageError("unknown format '" + *format + "' (bmp or png)");
   }
   if (!output) throw UsageError("no output file given (-o FILE, or -o - for standard output)");
   request.output = *output;
-  request.format = format == "png" ? PictureFormat::kPng : PictureFormat::kBmp;
+  std::optional<PictureFormat> asked;
+  if (format) asked = *format == "png" ? PictureFormat::kPng : PictureFormat::kBmp;
+  request.format = FormatFor(*output == "-" ? std::string_view() : std::string_view(*output),
+                             asked, "--format");
   request.jobs = jobs ? ParseJobs(*jobs) : DefaultJobs();
   request.show_progress = !quiet;
   return command;

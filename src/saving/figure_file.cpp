@@ -1,5 +1,7 @@
 #include "saving/figure_file.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -49,6 +51,30 @@ RenderedFigure RenderFigure(const FigureTexts& texts, const TFigureParams& param
     rendered.file = EncodePng(*raster, chunks);
   }
   return rendered;
+}
+
+std::string_view FormatName(PictureFormat format) {
+  return format == PictureFormat::kPng ? "png" : "bmp";
+}
+
+PictureFormat FormatFor(std::string_view name, std::optional<PictureFormat> asked,
+                        std::string_view option) {
+  const auto ends_in = [name](std::string_view suffix) {
+    if (name.size() < suffix.size()) return false;
+    const std::string_view end = name.substr(name.size() - suffix.size());
+    return std::equal(end.begin(), end.end(), suffix.begin(), [](char a, char b) {
+      return std::tolower(static_cast<unsigned char>(a)) == b;
+    });
+  };
+  std::optional<PictureFormat> said;
+  if (ends_in(".png")) said = PictureFormat::kPng;
+  if (ends_in(".bmp")) said = PictureFormat::kBmp;
+  if (said && asked && *said != *asked) {
+    throw UsageError(std::string(name) + " ends in ." + std::string(FormatName(*said)) +
+                     " but " + std::string(option) + " asks for " +
+                     std::string(FormatName(*asked)) + "; give a name and a format that agree");
+  }
+  return said.value_or(asked.value_or(PictureFormat::kBmp));
 }
 
 void WritePicture(const std::string& output, std::span<const std::uint8_t> bytes,

@@ -49,6 +49,16 @@ namespace gratings {
 
 enum class PictureFormat { kBmp, kPng };
 
+// The format of the file named `name` (a file name, or a set's name template): its suffix
+// decides (".png" PNG, ".bmp" BMP, in any case); where it has neither, `asked` (--format,
+// format=) decides, and BMP, the window's file, where nothing was asked. A suffix that says
+// the other format than `asked` is a UsageError naming both. `option` names the way the
+// format was asked in that message ("--format").
+PictureFormat FormatFor(std::string_view name, std::optional<PictureFormat> asked,
+                        std::string_view option);
+// "bmp" or "png".
+std::string_view FormatName(PictureFormat format);
+
 struct RenderedFigure {
   std::optional<std::string> draw_error;  // the message of the error that stopped drawing
   std::vector<std::uint8_t> file;         // the picture file; empty when nothing is to be written

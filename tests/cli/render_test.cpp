@@ -301,6 +301,48 @@ TEST_F(RenderTest, LostHelpOrVersionIsAnError) {
   }
 }
 
+// The name's suffix decides the format (in any case); --format decides where the name says
+// nothing; a name and a --format that disagree are a usage error naming both.
+TEST_F(RenderTest, TheNamesSuffixDecidesTheFormat) {
+  struct Case {
+    std::string name;
+    std::string format;  // empty: no --format
+    std::string written;  // "bmp", "png", or "" for the usage error
+  };
+  const Case cases[] = {
+      {"a.png", "", "png"},          {"b.PNG", "", "png"},        {"c.bmp", "", "bmp"},
+      {"d.Bmp", "", "bmp"},          {"e", "", "bmp"},            {"f.img", "", "bmp"},
+      {"g.img", "png", "png"},       {"h", "png", "png"},         {"i.png", "png", "png"},
+      {"j.bmp", "bmp", "bmp"},       {"k.png", "bmp", ""},        {"l.BMP", "png", ""},
+      {"set/{radius}.png", "", "png"}, {"set/{radius}.bmp", "png", ""},
+  };
+  const std::string png_signature = "\x89PNG\r\n\x1a\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name + " --format " + c.format);
+    std::vector<std::string> args = {"-o", Path(c.name)};
+    const bool set = c.name.find('{') != std::string::npos;
+    if (set) args.insert(args.end(), {"--radius", "10,20"});
+    if (!c.format.empty()) args.insert(args.end(), {"--format", c.format});
+    const RunResult run = Render(args);
+    if (c.written.empty()) {
+      EXPECT_EQ(run.status, 2);
+      EXPECT_NE(run.err.find(" ends in ."), std::string::npos) << run.err;
+      EXPECT_NE(run.err.find("--format asks for " + c.format), std::string::npos) << run.err;
+      EXPECT_FALSE(Exists(c.name));
+      continue;
+    }
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::string file = c.name;
+    if (set) file.replace(file.find("{radius}"), 8, "20");
+    const std::string bytes = ReadWholeFile(Path(file)).value_or("");
+    EXPECT_EQ(bytes.starts_with(png_signature), c.written == "png");
+    EXPECT_EQ(bytes.starts_with("BM"), c.written == "bmp");
+  }
+  // Standard output has no name: --format decides.
+  const RunResult run = Render({"--format", "png", "-o", "-"});
+  EXPECT_TRUE(run.out.starts_with(png_signature));
+}
+
 // Standard output closed when the program starts: what is asked of it fails in one line,
 // rather than vanishing into the /dev/null put in its place.
 TEST_F(RenderTest, OutputAskedOfAClosedStandardOutputFails) {
