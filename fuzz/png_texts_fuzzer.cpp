@@ -16,7 +16,7 @@
 #include "fuzz/fuzz_check.h"
 #include "runtime/errors.h"
 #include "parameters/parameter_text.h"
-#include "saving/figure_file.h"
+#include "figure_file/figure_file.h"
 #include "saving/png_reader.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include "parameters/figure_texts.h"
 #include "runtime/errors.h"
 #include "runtime/standard_streams.h"
-#include "saving/figure_file.h"
+#include "figure_file/figure_file.h"
 
 namespace gratings {
 

@@ -15,7 +15,7 @@
 #include "cli/figure_set.h"
 #include "cli/name_template.h"
 #include "parameters/figure_texts.h"
-#include "saving/figure_file.h"
+#include "figure_file/figure_file.h"
 #include "saving/file_id.h"
 
 namespace gratings {

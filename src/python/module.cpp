@@ -28,7 +28,7 @@
 #include "parameters/figure_texts.h"
 #include "parameters/parameter_table.h"
 #include "runtime/errors.h"
-#include "saving/figure_file.h"
+#include "figure_file/figure_file.h"
 #include "saving/file_writer.h"
 
 namespace py = pybind11;

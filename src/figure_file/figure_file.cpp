@@ -1,4 +1,4 @@
-#include "saving/figure_file.h"
+#include "figure_file/figure_file.h"
 
 #include <algorithm>
 #include <cctype>

@@ -29,8 +29,8 @@
 // positions among the file's chunks; reading stops at the second), or holds no valid parameter
 // chunk (one with a list or a range in it is not valid: lists and ranges come from the command
 // line).
-#ifndef GRATINGS_SAVING_FIGURE_FILE_H_
-#define GRATINGS_SAVING_FIGURE_FILE_H_
+#ifndef GRATINGS_FIGURE_FILE_FIGURE_FILE_H_
+#define GRATINGS_FIGURE_FILE_FIGURE_FILE_H_
 
 #include <cstdint>
 #include <cstdio>
@@ -80,4 +80,4 @@ FigureTexts ReadFigureTextsFromPng(std::FILE* file, const std::string& file_name
 
 }  // namespace gratings
 
-#endif  // GRATINGS_SAVING_FIGURE_FILE_H_
+#endif  // GRATINGS_FIGURE_FILE_FIGURE_FILE_H_
