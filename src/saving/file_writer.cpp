@@ -33,6 +33,15 @@ namespace gratings {
 
 namespace {
 
+// How one save goes: what WriteFile's options ask (its limits, its durability) and what a
+// test's seams change (WriteFileWithSeams).
+struct SaveSettings {
+  WriteFunction write;  // write(2) on the file's content, or this
+  bool named_temporary = false;
+  std::size_t memory_backup_limit = std::size_t{64} << 20;
+  bool new_file_flushed_later = false;  // Durability::kLaterForNewFiles
+};
+
 // ---------------------------------------------------------------------------------------------
 // Small helpers
 
@@ -167,9 +176,9 @@ class Backup {
 // the new bytes; otherwise bytes after them stay. `read_fd` reads the old content (-1 when the
 // file cannot be read: then only its length is put back).
 void WriteRegularInPlace(int fd, int read_fd, off_t offset, bool cut,
-                         std::span<const std::uint8_t> bytes, const WriterSeams& seams) {
-  const std::size_t memory_limit = seams.memory_backup_limit;
-  const WriteFunction& write_fn = seams.write;
+                         std::span<const std::uint8_t> bytes, const SaveSettings& settings) {
+  const std::size_t memory_limit = settings.memory_backup_limit;
+  const WriteFunction& write_fn = settings.write;
   struct stat st;
   if (fstat(fd, &st) != 0) throw EWriteError();
   const off_t old_size = st.st_size;
@@ -213,10 +222,10 @@ void WriteRegularInPlace(int fd, int read_fd, off_t offset, bool cut,
 // renamed over it, when the new file can be given everything the old one had: its owner and
 // group, mode and extended attributes. Gives false, with nothing changed, when it cannot.
 bool ReplaceByRename(int dir_fd, const std::string& name, int fd, const struct stat& target,
-                     std::span<const std::uint8_t> bytes, const WriterSeams& seams,
+                     std::span<const std::uint8_t> bytes, const SaveSettings& settings,
                      WriteClaims* claims) {
   TempFile temp(dir_fd);
-  if (temp.Create(0600, seams.named_temporary) != 0) return false;  // e.g. a read-only folder
+  if (temp.Create(0600, settings.named_temporary) != 0) return false;  // e.g. a read-only folder
   temp.HoldAndClaim(claims);
 
   struct stat made;
@@ -234,7 +243,7 @@ bool ReplaceByRename(int dir_fd, const std::string& name, int fd, const struct s
   }
 
   if (ReserveBeyondEnd(temp.fd(), 0, static_cast<off_t>(bytes.size())) != 0) return false;
-  const int error = WriteAll(temp.fd(), bytes, seams.write);
+  const int error = WriteAll(temp.fd(), bytes, settings.write);
   if (IsOutOfSpace(error)) return false;  // writing in place may need less room
   if (error != 0 || fsync(temp.fd()) != 0) throw EWriteError();
 
@@ -252,14 +261,14 @@ bool ReplaceByRename(int dir_fd, const std::string& name, int fd, const struct s
 // not at all. Gives false when the name exists after all (a dangling symbolic link, or a file
 // made meanwhile).
 bool CreateNew(const std::string& path, int dir_fd, const std::string& name,
-               std::span<const std::uint8_t> bytes, const WriterSeams& seams,
+               std::span<const std::uint8_t> bytes, const SaveSettings& settings,
                WriteClaims* claims) {
   TempFile temp(dir_fd);
-  if (temp.Create(0666, seams.named_temporary) != 0) throw EFCreateError(path);
+  if (temp.Create(0666, settings.named_temporary) != 0) throw EFCreateError(path);
   temp.HoldAndClaim(claims);
   if (ReserveBeyondEnd(temp.fd(), 0, static_cast<off_t>(bytes.size())) != 0) throw EWriteError();
-  if (WriteAll(temp.fd(), bytes, seams.write) != 0) throw EWriteError();
-  const bool flush = !seams.new_file_flushed_later;
+  if (WriteAll(temp.fd(), bytes, settings.write) != 0) throw EWriteError();
+  const bool flush = !settings.new_file_flushed_later;
   if (flush && fsync(temp.fd()) != 0) throw EWriteError();
   const int error = temp.LinkAs(name);
   if (error == EEXIST) return false;
@@ -317,9 +326,9 @@ UniqueFd ReopenForReading(int fd, const struct stat& st) {
 // old one is then no longer written to by anyone), false when it was written itself.
 bool WriteExisting(const std::string& path, int dir_fd, const std::string& name, UniqueFd& fd,
                    const struct stat& st, std::span<const std::uint8_t> bytes,
-                   const WriterSeams& seams, WriteClaims* claims) {
+                   const SaveSettings& settings, WriteClaims* claims) {
   if (!S_ISREG(st.st_mode)) {
-    WriteStream(fd.get(), bytes, seams.write);
+    WriteStream(fd.get(), bytes, settings.write);
     if (!fd.Close()) throw EWriteError();
     return false;
   }
@@ -333,7 +342,7 @@ bool WriteExisting(const std::string& path, int dir_fd, const std::string& name,
     const off_t position = lseek(own, 0, SEEK_CUR);
     if (position < 0) throw EWriteError();
     const UniqueFd read_fd = ReopenForReading(own, st);
-    WriteRegularInPlace(own, read_fd.get(), position, /*cut=*/false, bytes, seams);
+    WriteRegularInPlace(own, read_fd.get(), position, /*cut=*/false, bytes, settings);
     return false;
   }
 
@@ -341,20 +350,20 @@ bool WriteExisting(const std::string& path, int dir_fd, const std::string& name,
   const bool name_is_file = fstatat(dir_fd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
                             S_ISREG(named.st_mode) && SameFile(named, st);
   if (name_is_file && st.st_nlink == 1 &&
-      ReplaceByRename(dir_fd, name, fd.get(), st, bytes, seams, claims)) {
+      ReplaceByRename(dir_fd, name, fd.get(), st, bytes, settings, claims)) {
     return true;
   }
 
   // In place. A file that may be written but not read keeps only its length on a failure.
   const UniqueFd read_fd = ReopenForReading(fd.get(), st);
-  WriteRegularInPlace(fd.get(), read_fd.get(), 0, /*cut=*/true, bytes, seams);
+  WriteRegularInPlace(fd.get(), read_fd.get(), 0, /*cut=*/true, bytes, settings);
   if (!fd.Close()) throw EWriteError();
   return false;
 }
 
-// The whole of a save; WriteFile passes no seams.
+// The whole of a save.
 void Save(const std::string& path, std::span<const std::uint8_t> bytes, PipeWait pipe,
-          const WriterSeams& seams, WriteClaims* claims) {
+          const SaveSettings& settings, WriteClaims* claims) {
   // The folder part keeps its last "/" ("a/b" -> "a/", "/x" -> "/"); the name is what
   // follows. Opening the folder first lets the temporary names stay short, so every path that
   // open(2) accepts works, and keeps every step in the same folder.
@@ -372,7 +381,7 @@ void Save(const std::string& path, std::span<const std::uint8_t> bytes, PipeWait
     UniqueFd fd = UniqueFd::Own(OpenExisting(dir_fd.get(), name, 0, pipe));
     if (!fd.valid()) {
       if (errno != ENOENT) throw EFCreateError(path);
-      if (CreateNew(path, dir_fd.get(), name, bytes, seams, claims)) return;
+      if (CreateNew(path, dir_fd.get(), name, bytes, settings, claims)) return;
       // The name exists after all: a symbolic link to a file that does not exist yet, which
       // the kernel creates through the link as for a shell redirect, or a file made meanwhile.
       fd = UniqueFd::Own(OpenExisting(dir_fd.get(), name, O_CREAT, pipe));
@@ -387,7 +396,7 @@ void Save(const std::string& path, std::span<const std::uint8_t> bytes, PipeWait
     if (S_ISREG(st.st_mode)) claim.Claim(claims, IdOf(st));
     // The claim on the file stands whether or not it changes, unless a new file replaced it:
     // its inode may then be given to another new file, which must not look claimed.
-    if (!WriteExisting(path, dir_fd.get(), name, fd, st, bytes, seams, claims)) claim.Keep();
+    if (!WriteExisting(path, dir_fd.get(), name, fd, st, bytes, settings, claims)) claim.Keep();
     fd.Reset();  // closed before the hold ends
     return;
   }
@@ -426,19 +435,23 @@ ssize_t WriteWithin(const WriteLimits& limits, int fd, const void* data, std::si
 
 void WriteFile(const std::string& path, std::span<const std::uint8_t> bytes, PipeWait pipe,
                WriteClaims* claims, const WriteLimits& limits, Durability durability) {
-  WriterSeams seams;
-  seams.new_file_flushed_later = durability == Durability::kLaterForNewFiles;
+  SaveSettings settings;
+  settings.new_file_flushed_later = durability == Durability::kLaterForNewFiles;
   if (limits.stall_limit.count() > 0 || limits.cancel != nullptr) {
-    seams.write = [&limits](int fd, const void* data, std::size_t size) {
+    settings.write = [&limits](int fd, const void* data, std::size_t size) {
       return WriteWithin(limits, fd, data, size);
     };
   }
-  Save(path, bytes, pipe, seams, claims);
+  Save(path, bytes, pipe, settings, claims);
 }
 
 void WriteFileWithSeams(const std::string& path, std::span<const std::uint8_t> bytes,
                         PipeWait pipe, const WriterSeams& seams, WriteClaims* claims) {
-  Save(path, bytes, pipe, seams, claims);
+  SaveSettings settings;
+  settings.write = seams.write;
+  settings.named_temporary = seams.named_temporary;
+  settings.memory_backup_limit = seams.memory_backup_limit;
+  Save(path, bytes, pipe, settings, claims);
 }
 
 }  // namespace gratings

@@ -108,20 +108,19 @@ void WriteFile(const std::string& path, std::span<const std::uint8_t> bytes,
                PipeWait pipe = PipeWait::kFailAtOnce, WriteClaims* claims = nullptr,
                const WriteLimits& limits = {}, Durability durability = Durability::kNow);
 
-// ---- Test-only ------------------------------------------------------------------------------
+// End of public API. Test-only declarations follow: they let a test change what the writer
+// meets, and nothing else uses them.
 
 // Stands in for write(2) on the file's content (to make writes come up short, fail or slow).
 using WriteFunction = std::function<ssize_t(int fd, const void* data, std::size_t size)>;
 
-// The places where a test may change what the writer meets; WriteFile uses none of them.
+// The places where a test may change what the writer meets.
 struct WriterSeams {
   WriteFunction write;
   // Acts as if the file system had no unnamed temporary files.
   bool named_temporary = false;
   // The most old content kept in memory while writing in place; more goes to a file.
   std::size_t memory_backup_limit = std::size_t{64} << 20;
-  // A new file is not flushed (Durability::kLaterForNewFiles).
-  bool new_file_flushed_later = false;
 };
 
 // WriteFile with `seams` in place.
