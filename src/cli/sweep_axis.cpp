@@ -25,8 +25,7 @@ std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"
 }  // namespace
 
 SweepValue ConvertElement(ParameterKind kind, std::string_view text) {
-  if (kind == ParameterKind::kNumber) return {std::string(text), StrToInt(text)};
-  return {std::string(text), PatternNumber(text)};
+  return {std::string(text), ConvertText(kind, text)};
 }
 
 SweepAxis SweepAxis::Single(ParameterKind kind, std::string_view text) {

@@ -1,6 +1,7 @@
 // TFigureParams: everything DrawFigure needs to paint one figure. A plain value, built for one
 // redraw and dropped. No field has a range limit; DrawFigure defines what every 32-bit value
-// paints. The member initialisers are the window's initial texts.
+// paints. The member initialisers are the window's initial values, and the one statement of
+// every default (the parameter table writes its default texts from them).
 #ifndef GRATINGS_FIGURE_FIGURE_PARAMS_H_
 #define GRATINGS_FIGURE_FIGURE_PARAMS_H_
 

@@ -4,7 +4,7 @@
 // once its texts are known. All are safe to call from several threads at once.
 //
 // RenderFigure draws the figure the way the window does after one redraw (a new white
-// picture, DrawFigure once with `params`, which must be ConvertFigureTexts(texts)) and
+// picture, DrawFigure once with `params`, which must be `texts` converted) and
 // encodes it:
 //   - kBmp: the 750,054-byte BMP file, exactly what the window saves; no metadata.
 //   - kPng: a PNG file with the same pixels and two tEXt chunks: "Software" holding

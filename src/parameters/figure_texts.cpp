@@ -31,18 +31,13 @@ std::int32_t PatternNumber(std::string_view word) {
   throw UsageError("unknown pattern '" + std::string(word) + "' (" + PatternNameList() + ")");
 }
 
-void ConvertParameter(const Parameter& parameter, std::string_view text,
-                      TFigureParams& params) {
-  params.*parameter.member =
-      parameter.kind == ParameterKind::kPattern ? PatternNumber(text) : StrToInt(text);
+std::int32_t ConvertText(ParameterKind kind, std::string_view text) {
+  return kind == ParameterKind::kPattern ? PatternNumber(text) : StrToInt(text);
 }
 
-TFigureParams ConvertFigureTexts(const FigureTexts& texts) {
-  TFigureParams params;
-  for (std::size_t i = 0; i < kParameterCount; ++i) {
-    ConvertParameter(kParameters[i], texts[i], params);
-  }
-  return params;
+void ConvertParameter(const Parameter& parameter, std::string_view text,
+                      TFigureParams& params) {
+  params.*parameter.member = ConvertText(parameter.kind, text);
 }
 
 }  // namespace gratings

@@ -1,13 +1,14 @@
 // FigureTexts: the nine texts that make one figure, exactly as the user gave them, indexed by
-// the rows of kParameters; and the one conversion from such texts to TFigureParams that every
-// front door uses.
+// the rows of kParameters; and the one conversion of a parameter's text that every front door
+// uses.
 //
-// ConvertParameter converts one text of `parameter` and stores it in `params`: a pattern word
-// must be one of kPatternNames (UsageError "unknown pattern 'x' (plaid, vertical or
-// horizontal)" otherwise); a number text converts with StrToInt (EConvertError with the
-// window's message). ConvertFigureTexts converts all nine in table order, so the error thrown
-// is that of the first bad text the window would report. Both draw nothing and are safe to
-// call from several threads at once.
+// ConvertText converts a text of a parameter of `kind`: a pattern word must be one of
+// kPatternNames (UsageError "unknown pattern 'x' (plaid, vertical or horizontal)" otherwise);
+// a number text converts with StrToInt (EConvertError with the window's message).
+// ConvertParameter converts one text of `parameter` so and stores it in `params`. Each front
+// door converts its texts in the window's reading order (the table's), so the error thrown is
+// that of the first bad text the window would report. Both are safe to call from several
+// threads at once.
 #ifndef GRATINGS_PARAMETERS_FIGURE_TEXTS_H_
 #define GRATINGS_PARAMETERS_FIGURE_TEXTS_H_
 
@@ -41,8 +42,8 @@ std::string PatternNameList(std::string_view last_separator = " or ");
 // The pattern number of `word`; UsageError for a word that is not a pattern name.
 std::int32_t PatternNumber(std::string_view word);
 
+std::int32_t ConvertText(ParameterKind kind, std::string_view text);
 void ConvertParameter(const Parameter& parameter, std::string_view text, TFigureParams& params);
-TFigureParams ConvertFigureTexts(const FigureTexts& texts);
 
 }  // namespace gratings
 

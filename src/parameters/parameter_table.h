@@ -6,8 +6,8 @@
 //
 // The pattern comes first; its texts are the words of kPatternNames, indexed by
 // TFigureParams::Pattern. The eight numbers follow in the order the window reads its fields.
-// Each default text converts to the value of its member in TFigureParams{} (a test holds the
-// two together).
+// The defaults are TFigureParams{}'s: each default text is its member's initial value written
+// in decimal (the pattern's, its word), made here at compile time, so they are stated once.
 #ifndef GRATINGS_PARAMETERS_PARAMETER_TABLE_H_
 #define GRATINGS_PARAMETERS_PARAMETER_TABLE_H_
 
@@ -27,6 +27,29 @@ inline constexpr std::array<std::string_view, 3> kPatternNames = {"plaid", "vert
 
 enum class ParameterKind { kPattern, kNumber };
 
+// A 32-bit value written in decimal, at compile time.
+struct DecimalText {
+  char digits[12] = {};
+  std::size_t size = 0;
+  constexpr std::string_view View() const { return {digits, size}; }
+};
+constexpr DecimalText ToDecimal(std::int32_t value) {
+  DecimalText text;
+  char reversed[12] = {};
+  std::size_t n = 0;
+  std::int64_t rest = value < 0 ? -std::int64_t{value} : value;
+  do {
+    reversed[n++] = static_cast<char>('0' + rest % 10);
+    rest /= 10;
+  } while (rest != 0);
+  if (value < 0) text.digits[text.size++] = '-';
+  while (n > 0) text.digits[text.size++] = reversed[--n];
+  return text;
+}
+// The default text of the number member `member`: its value in TFigureParams{}.
+template <std::int32_t TFigureParams::*member>
+inline constexpr DecimalText kDefaultText = ToDecimal(TFigureParams{}.*member);
+
 struct Parameter {
   std::string_view key;                  // option name, manifest column, parameter-text key
   ParameterKind kind;
@@ -42,21 +65,29 @@ inline constexpr std::size_t kPatternParameter = 0;
 inline constexpr std::array<Parameter, kParameterCount> kParameters = {{
     {"pattern", ParameterKind::kPattern, kPatternNames[TFigureParams{}.Pattern],
      &TFigureParams::Pattern, "", "grating kind"},
-    {"inset-low", ParameterKind::kNumber, "0", &TFigureParams::InsetLow, "Edit7",
+    {"inset-low", ParameterKind::kNumber,
+     kDefaultText<&TFigureParams::InsetLow>.View(), &TFigureParams::InsetLow, "Edit7",
      "grey level of the inset grating's troughs"},
-    {"inset-high", ParameterKind::kNumber, "255", &TFigureParams::InsetHigh, "Edit8",
+    {"inset-high", ParameterKind::kNumber,
+     kDefaultText<&TFigureParams::InsetHigh>.View(), &TFigureParams::InsetHigh, "Edit8",
      "grey level of the inset grating's crests"},
-    {"surround-low", ParameterKind::kNumber, "0", &TFigureParams::SurroundLow, "Edit10",
+    {"surround-low", ParameterKind::kNumber,
+     kDefaultText<&TFigureParams::SurroundLow>.View(), &TFigureParams::SurroundLow, "Edit10",
      "grey level of the surround grating's troughs"},
-    {"surround-high", ParameterKind::kNumber, "255", &TFigureParams::SurroundHigh, "Edit11",
+    {"surround-high", ParameterKind::kNumber,
+     kDefaultText<&TFigureParams::SurroundHigh>.View(), &TFigureParams::SurroundHigh, "Edit11",
      "grey level of the surround grating's crests"},
-    {"inset-period", ParameterKind::kNumber, "4", &TFigureParams::InsetPeriod, "Edit9",
+    {"inset-period", ParameterKind::kNumber,
+     kDefaultText<&TFigureParams::InsetPeriod>.View(), &TFigureParams::InsetPeriod, "Edit9",
      "period of the inset grating, in pixels"},
-    {"surround-period", ParameterKind::kNumber, "32", &TFigureParams::SurroundPeriod, "Edit12",
+    {"surround-period", ParameterKind::kNumber,
+     kDefaultText<&TFigureParams::SurroundPeriod>.View(), &TFigureParams::SurroundPeriod, "Edit12",
      "period of the surround grating, in pixels"},
-    {"radius", ParameterKind::kNumber, "100", &TFigureParams::Radius, "Edit5",
+    {"radius", ParameterKind::kNumber,
+     kDefaultText<&TFigureParams::Radius>.View(), &TFigureParams::Radius, "Edit5",
      "radius of the inset disk, in pixels"},
-    {"background", ParameterKind::kNumber, "255", &TFigureParams::Background, "Edit6",
+    {"background", ParameterKind::kNumber,
+     kDefaultText<&TFigureParams::Background>.View(), &TFigureParams::Background, "Edit6",
      "grey level painted over the whole picture first"},
 }};
 

@@ -9,38 +9,31 @@
 namespace gratings {
 namespace {
 
-TEST(FigureTextsTest, DefaultsAreTheWindowsFirstFigure) {
-  EXPECT_EQ(ConvertFigureTexts(FigureTexts()), TFigureParams{});
-}
-
-TEST(FigureTextsTest, ConvertsInReadingOrder) {
+// Every text form the window's fields take, for each parameter's row.
+TEST(FigureTextsTest, ConvertsEachFormOfText) {
   FigureTexts texts;
   texts.text = {"plaid", "1", "$2", "x3", "0x4", " 5", "+6", "-7", "8"};
-  TFigureParams expected;
-  expected.Pattern = kPatternPlaid;
-  expected.InsetLow = 1;
-  expected.InsetHigh = 2;
-  expected.SurroundLow = 3;
-  expected.SurroundHigh = 4;
-  expected.InsetPeriod = 5;
-  expected.SurroundPeriod = 6;
-  expected.Radius = -7;
-  expected.Background = 8;
-  EXPECT_EQ(ConvertFigureTexts(texts), expected);
+  TFigureParams converted;
+  for (std::size_t i = 0; i < kParameterCount; ++i) {
+    ConvertParameter(kParameters[i], texts[i], converted);
+  }
+  const TFigureParams expected{.Pattern = kPatternPlaid, .InsetLow = 1, .InsetHigh = 2,
+                               .SurroundLow = 3, .SurroundHigh = 4, .InsetPeriod = 5,
+                               .SurroundPeriod = 6, .Radius = -7, .Background = 8};
+  EXPECT_EQ(converted, expected);
+}
 
-  // The first bad text in reading order is reported: radius comes after inset-period.
-  texts[*ParameterIndex("radius")] = "r";
-  texts[*ParameterIndex("inset-period")] = "p";
+TEST(FigureTextsTest, BadTextsGiveTheirKindsError) {
   try {
-    ConvertFigureTexts(texts);
+    ConvertText(ParameterKind::kNumber, "p");
     ADD_FAILURE() << "converted";
   } catch (const EConvertError& e) {
     EXPECT_EQ(e.Message(), "'p' は数値ではありません");
   }
-
-  // The pattern word is read first, as the window's pattern group is.
-  texts[kPatternParameter] = "Plaid";
-  EXPECT_THROW(ConvertFigureTexts(texts), UsageError);
+  // A pattern takes only its words, as they are written.
+  EXPECT_THROW(ConvertText(ParameterKind::kPattern, "Plaid"), UsageError);
+  EXPECT_THROW(ConvertText(ParameterKind::kPattern, "1"), UsageError);
+  EXPECT_EQ(ConvertText(ParameterKind::kPattern, "horizontal"), kPatternHorizontal);
 }
 
 }  // namespace

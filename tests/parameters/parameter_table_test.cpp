@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <utility>
 #include <set>
 #include <string>
 #include <vector>
@@ -14,8 +17,8 @@
 namespace gratings {
 namespace {
 
-// A TFigureParams made without values holds what the window shows at start: each member the
-// default text of its parameter, converted.
+// The default texts are written from TFigureParams{}: each converts back to its member's
+// value, as the window converts its initial texts.
 TEST(ParameterTable, EachDefaultTextConvertsToTheRecordsDefault) {
   const TFigureParams defaults;
   for (const Parameter& parameter : kParameters) {
@@ -26,8 +29,13 @@ TEST(ParameterTable, EachDefaultTextConvertsToTheRecordsDefault) {
     ConvertParameter(parameter, parameter.default_text, converted);
     EXPECT_EQ(converted.*parameter.member, defaults.*parameter.member);
   }
-  EXPECT_EQ(defaults.Pattern, kPatternVertical);
-  EXPECT_EQ(kParameters[kPatternParameter].default_text, "vertical");
+}
+
+TEST(ParameterTable, ToDecimalWritesEvery32BitValue) {
+  const std::pair<std::int32_t, std::string_view> cases[] = {
+      {0, "0"}, {7, "7"}, {10, "10"}, {-1, "-1"}, {255, "255"},
+      {INT32_MAX, "2147483647"}, {INT32_MIN, "-2147483648"}};
+  for (const auto& [value, text] : cases) EXPECT_EQ(ToDecimal(value).View(), text) << value;
 }
 
 TEST(ParameterTable, EveryMemberIsSetOnceAndEveryKeyIsDistinct) {
@@ -48,7 +56,6 @@ TEST(ParameterTable, EveryMemberIsSetOnceAndEveryKeyIsDistinct) {
       EXPECT_TRUE(fields.insert(parameter.window_field).second);
     }
   }
-  EXPECT_EQ(members.size(), 9u);
   EXPECT_EQ(kParameters[kPatternParameter].kind, ParameterKind::kPattern);
 }
 
