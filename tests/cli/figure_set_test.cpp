@@ -68,16 +68,9 @@ TEST(FigureSetTest, ParamsCarryEveryValueToItsMember) {
   SetFigure f;
   auto cursor = set.Walk();
   ASSERT_TRUE(cursor.Next(f));
-  TFigureParams expected;
-  expected.Pattern = kPatternHorizontal;
-  expected.InsetLow = 1;
-  expected.InsetHigh = 2;
-  expected.SurroundLow = 3;
-  expected.SurroundHigh = 4;
-  expected.InsetPeriod = 5;
-  expected.SurroundPeriod = 6;
-  expected.Radius = 7;
-  expected.Background = 8;
+  const TFigureParams expected{.Pattern = kPatternHorizontal, .InsetLow = 1, .InsetHigh = 2,
+                               .SurroundLow = 3, .SurroundHigh = 4, .InsetPeriod = 5,
+                               .SurroundPeriod = 6, .Radius = 7, .Background = 8};
   EXPECT_EQ(f.Params(), expected);
   EXPECT_FALSE(cursor.Next(f));
 }

@@ -86,20 +86,11 @@ TEST_F(RenderTest, OptionsReachTheirFields) {
     std::vector<std::string> args;
     TFigureParams params;
   };
-  TFigureParams all;
-  all.Pattern = kPatternHorizontal;
-  all.InsetLow = 10;
-  all.InsetHigh = 200;
-  all.SurroundLow = 40;
-  all.SurroundHigh = 220;
-  all.InsetPeriod = 6;
-  all.SurroundPeriod = 50;
-  all.Radius = 130;
-  all.Background = 30;
-  TFigureParams plaid;
-  plaid.Pattern = kPatternPlaid;
-  TFigureParams negative_radius;
-  negative_radius.Radius = -5;
+  const TFigureParams all{.Pattern = kPatternHorizontal, .InsetLow = 10, .InsetHigh = 200,
+                          .SurroundLow = 40, .SurroundHigh = 220, .InsetPeriod = 6,
+                          .SurroundPeriod = 50, .Radius = 130, .Background = 30};
+  const TFigureParams plaid{.Pattern = kPatternPlaid};
+  const TFigureParams negative_radius{.Radius = -5};
   const Case cases[] = {
       {{"--pattern", "horizontal", "--inset-low", "10", "--inset-high=200", "--surround-low",
         "$28", "--surround-high", "0xDC", "--inset-period", " 6", "--surround-period", "+50",
@@ -414,11 +405,8 @@ TEST_F(RenderTest, PngRemembersItsTexts) {
   EXPECT_EQ(PngText(a, "gratings-parameters"), a_texts);
   EXPECT_EQ(PngText(a, "Software"), std::string("gratings-render ") + GRATINGS_VERSION);
 
-  TFigureParams params;
-  params.Pattern = kPatternPlaid;
-  params.Radius = 80;
-  params.InsetPeriod = 6;
-  params.Background = 128;
+  TFigureParams params{.Pattern = kPatternPlaid, .InsetPeriod = 6, .Radius = 80,
+                       .Background = 128};
   const Drawn drawn = DrawnFigure(params);
   EXPECT_TRUE(*DecodePng(Bytes(a)) == *drawn.raster);
 
