@@ -5,6 +5,7 @@ import inspect
 import os
 import pathlib
 import pydoc
+import site
 import subprocess
 import sys
 import textwrap
@@ -315,8 +316,12 @@ gratings.read_params("f.png")["size"]
 def test_mypy_strict_takes_the_typed_uses_and_refuses_the_mistyped(tmp_path):
     (tmp_path / "typed.py").write_text(TYPED)
     (tmp_path / "mistyped.py").write_text(MISTYPED)
-    package_parent = pathlib.Path(gratings.__file__).parent.parent
-    env = {**os.environ, "MYPYPATH": str(package_parent)}
+    # An installed copy mypy finds where the interpreter finds it; a build tree's copy (on
+    # PYTHONPATH, which mypy does not read) through MYPYPATH.
+    package_parent = str(pathlib.Path(gratings.__file__).parent.parent)
+    env = dict(os.environ)
+    if package_parent not in site.getsitepackages():
+        env["MYPYPATH"] = package_parent
     run = subprocess.run(
         [sys.executable, "-m", "mypy", "--strict", "--no-error-summary", "--cache-dir",
          str(tmp_path / "cache"), "typed.py", "mistyped.py"],
