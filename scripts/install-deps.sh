@@ -15,7 +15,8 @@ run_packages=(
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool time
-  python3-pil python3-pytest
+  python3-pil python3-pytest python3-mypy
+  python3-venv python3-setuptools python3-wheel python3-build
   clang libfuzzer-14-dev
   dpkg-dev help2man lintian desktop-file-utils appstream man-db file debootstrap
 )

@@ -183,7 +183,7 @@ dpkg-deb -x "$python_deb" "$python_tree"
 module_dir=./usr/lib/python3/dist-packages/gratings
 extension=$(cd "$python_tree" && ls $module_dir/_gratings.cpython-*.so)
 expected_python_files="$module_dir/__init__.py 644
-$module_dir/__init__.pyi 644
+$module_dir/_gratings.pyi 644
 $module_dir/py.typed 644
 $extension 644
 ./usr/share/doc/python3-gratings/changelog.gz 644
@@ -226,6 +226,20 @@ print("the packaged module agrees with the packaged renderer")
 PYTHONPATH="$python_tree/usr/lib/python3/dist-packages" PYTHONDONTWRITEBYTECODE=1 \
   /usr/bin/python3 -c "$python_check" "$tree/usr/bin/gratings-render" "$tmp" \
   || fail "the packaged Python module does not agree with the packaged renderer"
+
+# --- cmake --install under /usr/local: where Debian's python3 finds the module ---------------------
+# (only for packages this script built, whose build tree is build/package)
+if [ -z "$given" ] && [ -f build/package/CMakeCache.txt ]; then
+  DESTDIR="$tmp/local" cmake --install build/package --prefix /usr/local --component python >/dev/null
+  local_site=$(/usr/bin/python3 -c 'import sys; print(f"/usr/local/lib/python{sys.version_info[0]}.{sys.version_info[1]}/dist-packages")')
+  /usr/bin/python3 -c 'import sys; sys.exit(sys.argv[1] not in sys.path)' "$local_site" \
+    || fail "Debian's python3 does not read $local_site"
+  [ -f "$tmp/local$local_site/gratings/__init__.py" ] \
+    || fail "cmake --install --prefix /usr/local does not put the module in $local_site"
+  PYTHONPATH="$tmp/local$local_site" PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -c \
+    'import gratings, sys; assert gratings.__file__.startswith(sys.argv[1]); gratings.draw()' \
+    "$tmp/local$local_site" || fail "the module installed under /usr/local does not work"
+fi
 
 # --- Both packages installed by apt into a fresh Debian root -----------------------------------
 # As root, or through sudo without a password.

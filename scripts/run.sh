@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the window program and the batch renderer into build/, and
-# opens the window. Where there is no display to open it on, says so and points to the batch
-# renderer, which needs none.
+# Installs what is missing, builds the window program, the batch renderer and the Python module
+# into build/, and opens the window. Where there is no display to open it on, says so and points
+# to the batch renderer, which needs none.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -16,7 +16,10 @@ else
   cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGRATINGS_BUILD_TESTS=OFF \
     -DGRATINGS_BENCH=OFF >/dev/null
 fi
-cmake --build build -j2 --target gratings gratings-render
+# The Python module's package (build/python/gratings) too, when the tree builds the module.
+targets=(gratings gratings-render)
+grep -q '^GRATINGS_PYTHON:BOOL=ON$' build/CMakeCache.txt && targets+=(gratings_python_package)
+cmake --build build -j2 --target "${targets[@]}"
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set); build/gratings-render writes the same picture without one, e.g. build/gratings-render -o figure.bmp" >&2

@@ -1,14 +1,19 @@
-// The Python module gratings: the figure as a NumPy array, its picture file and the texts kept
-// in a PNG file, for experiment scripts. Built from the same figure, parameter and saving code
-// as the two programs; the keyword names, their defaults and the pattern words come from the
-// parameter table.
+// The compiled core of the Python module gratings (gratings._gratings): the conversion of
+// Python values into a figure's parameters, the drawing into a caller's buffer and the writing
+// of the picture file, from the same figure, parameter and saving code as the two programs.
+// The public functions, their signatures and the error classes are Python code in
+// gratings/__init__.py, which calls this core; the core needs no NumPy (pictures arrive as
+// writable buffers), so that saving and reading work without it.
 //
-// Conventions (those of NumPy and Pillow): pictures are (500, 500, 3) uint8 arrays, rows top to
-// bottom, channels red, green, blue; a value that does not convert raises ValueError, a value
-// outside the 32-bit range OverflowError, a file that cannot be read or written an OSError
-// subclass carrying the path and the reason. Drawing and writing run without the GIL.
-#include <pybind11/numpy.h>
+// The core's conventions: a value that does not convert raises ValueError naming its keyword,
+// an int outside the 32-bit range OverflowError, a value of another type TypeError; a file
+// that cannot be read or written an OSError subclass carrying the path as the caller gave it
+// and the reason. A drawing that stops is returned as (kind, message), kind "invalid" or
+// "zero", for the Python side to raise with the picture it holds. Drawing and writing run
+// without the GIL.
 #include <pybind11/pybind11.h>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
@@ -25,10 +30,13 @@
 #include "figure/canvas.h"
 #include "figure/draw_figure.h"
 #include "figure/raster.h"
+#include "figure/wrap32.h"
 #include "parameters/figure_texts.h"
 #include "parameters/parameter_table.h"
 #include "runtime/errors.h"
 #include "figure_file/figure_file.h"
+#include "runtime/escaping.h"
+#include "runtime/processor.h"
 #include "saving/file_writer.h"
 
 namespace py = pybind11;
@@ -60,10 +68,16 @@ py::object DefaultValue(const Parameter& parameter) {
 }
 
 // Bytes of a str as the program keeps texts: UTF-8, with the bytes that os.fsdecode and
-// read_params turn into lone surrogates given back as they were.
+// read_params turn into lone surrogates (U+DC80 to U+DCFF) given back as they were. Any other
+// lone surrogate has no such byte; it is kept in the bytes that "surrogatepass" gives, which
+// are never a number or a pattern word, so that such a text is refused with its message.
 std::string TextOf(py::handle text) {
   PyObject* bytes = PyUnicode_AsEncodedString(text.ptr(), "utf-8", "surrogateescape");
-  if (bytes == nullptr) throw py::error_already_set();
+  if (bytes == nullptr) {
+    PyErr_Clear();
+    bytes = PyUnicode_AsEncodedString(text.ptr(), "utf-8", "surrogatepass");
+    if (bytes == nullptr) throw py::error_already_set();
+  }
   std::string result(PyBytes_AS_STRING(bytes), static_cast<std::size_t>(PyBytes_GET_SIZE(bytes)));
   Py_DECREF(bytes);
   return result;
@@ -76,29 +90,44 @@ py::str StrOf(const std::string& text) {
   return py::reinterpret_steal<py::str>(str);
 }
 
+// The program's own message as one printable line: NUL bytes, other controls and bytes that
+// are not UTF-8 shown as escapes, so that nothing in it cuts or hides the rest.
+py::str ShownMessage(const std::string& message) { return StrOf(EscapeForLine(message)); }
+
+// Raises `type` with the Python str `message` as it is (a NUL in it stays in it).
+[[noreturn]] void Raise(PyObject* type, const py::str& message) {
+  PyErr_SetObject(type, message.ptr());
+  throw py::error_already_set();
+}
+
 // A figure's parameters from Python values, with the texts it would store in a PNG file.
 struct Figure {
   FigureTexts texts;
   TFigureParams params;
 };
 
-// Converts `value`, the value given for `parameter`, into `figure`. Values are converted in
-// table order, so the first bad one is the one the window would report.
+// Converts `value`, the value given for parameter `i`, into `figure`. Values are converted in
+// table order, so the first bad one is the one the window would report. The messages name the
+// keyword and show the value as Python writes it, then the program's own message.
 void ConvertValue(std::size_t i, py::handle value, Figure& figure) {
   const Parameter& parameter = kParameters[i];
+  const std::string& keyword = Keywords()[i];
   const bool pattern = parameter.kind == ParameterKind::kPattern;
   if (py::isinstance<py::str>(value)) {
     figure.texts[i] = TextOf(value);
     try {
       ConvertParameter(parameter, figure.texts[i], figure.params);
+    } catch (const EConvertError& e) {
+      Raise(PyExc_ValueError, py::str("{}: {} is not a number ({})")
+                                  .format(keyword, py::repr(value), ShownMessage(e.Message())));
     } catch (const Exception& e) {
-      throw py::value_error(e.Message());
+      Raise(PyExc_ValueError, py::str("{}: {}").format(keyword, ShownMessage(e.Message())));
     }
     return;
   }
   if (PyBool_Check(value.ptr()) || !PyIndex_Check(value.ptr())) {
-    throw py::type_error(Keywords()[i] + " takes an int or a str, not " +
-                         std::string(Py_TYPE(value.ptr())->tp_name));
+    Raise(PyExc_TypeError, py::str("{} takes an int or a str, not {}")
+                               .format(keyword, Py_TYPE(value.ptr())->tp_name));
   }
   const py::int_ number = py::reinterpret_steal<py::int_>(PyNumber_Index(value.ptr()));
   if (!number) throw py::error_already_set();
@@ -106,8 +135,8 @@ void ConvertValue(std::size_t i, py::handle value, Figure& figure) {
   const long long v = PyLong_AsLongLongAndOverflow(number.ptr(), &overflow);
   if (pattern) {
     if (overflow != 0 || v < 0 || v >= static_cast<long long>(kPatternNames.size())) {
-      throw py::value_error("pattern takes 0, 1, 2 or one of " + PatternNameList() + ", not " +
-                            std::string(py::repr(number)));
+      Raise(PyExc_ValueError, py::str("pattern takes 0, 1, 2 or one of {}, not {}")
+                                  .format(PatternNameList(), py::repr(number)));
     }
     figure.texts[i] = std::string(kPatternNames[static_cast<std::size_t>(v)]);
     figure.params.*parameter.member = static_cast<std::int32_t>(v);
@@ -115,33 +144,25 @@ void ConvertValue(std::size_t i, py::handle value, Figure& figure) {
   }
   if (overflow != 0 || v < std::numeric_limits<std::int32_t>::min() ||
       v > std::numeric_limits<std::int32_t>::max()) {
-    PyErr_Format(PyExc_OverflowError, "%s=%S is outside the 32-bit range (-2147483648 to 2147483647)",
-                 Keywords()[i].c_str(), number.ptr());
-    throw py::error_already_set();
+    Raise(PyExc_OverflowError,
+          py::str("{}={} is outside the 32-bit range (-2147483648 to 2147483647)")
+              .format(keyword, py::repr(number)));
   }
   figure.texts[i] = std::to_string(v);
   figure.params.*parameter.member = static_cast<std::int32_t>(v);
 }
 
+Figure FigureOf(const py::tuple& values) {
+  if (values.size() != kParameterCount) {
+    throw py::type_error("Figure takes the " + std::to_string(kParameterCount) +
+                         " parameter values in a tuple");
+  }
+  Figure figure;
+  for (std::size_t i = 0; i < kParameterCount; ++i) ConvertValue(i, values[i], figure);
+  return figure;
+}
+
 // ---- errors ----------------------------------------------------------------------------------
-
-struct ErrorTypes {
-  py::object figure, invalid_operation, zero_divide;
-};
-ErrorTypes& Errors() {
-  static ErrorTypes* types = new ErrorTypes();  // lives as long as the interpreter
-  return *types;
-}
-
-// Raises the FigureError subclass of the drawing error `message`, with the picture as painted.
-[[noreturn]] void RaiseFigureError(const std::string& message, py::object picture) {
-  const py::object& type =
-      message == EZeroDivide().Message() ? Errors().zero_divide : Errors().invalid_operation;
-  py::object error = type(message);
-  error.attr("picture") = std::move(picture);
-  PyErr_SetObject(type.ptr(), error.ptr());
-  throw py::error_already_set();
-}
 
 // Raises the OSError subclass that the system's reason selects (FileNotFoundError,
 // PermissionError, ...), naming `path` as the caller gave it.
@@ -153,6 +174,31 @@ ErrorTypes& Errors() {
   throw py::error_already_set();
 }
 
+// Where the drawing of `p` stops. DrawFigure (figure/draw_figure.h) raises in one of three
+// places, in this order: the surround grating's first coordinate when its period is 0; the
+// inset grating's first coordinate when its period is 0 and its loop runs (radius >= 0 and
+// 250 - r <= 250 + r in 32-bit arithmetic); otherwise the inset disk, whose squared distances
+// from the centre wrap to a negative number in 32 bits for a large radius.
+std::string StopPlace(const TFigureParams& p) {
+  if (p.SurroundPeriod == 0) return "the surround grating: surround_period is 0";
+  const bool inset_loop_runs = p.Radius >= 0 && WrapSub(250, p.Radius) <= WrapAdd(250, p.Radius);
+  if (inset_loop_runs && p.InsetPeriod == 0) return "the inset grating: inset_period is 0";
+  return "the inset disk: with radius " + std::to_string(p.Radius) +
+         " the squares of the disk's distances wrap past the 32-bit range, and a square root "
+         "is taken of a negative number";
+}
+
+// The drawing error `message` as the Python side raises it: its kind ("zero" for a division
+// by zero, "invalid" for an invalid operation) and an English message naming where the figure
+// stopped, ending in the program's own message.
+py::tuple Stop(const std::string& message, const TFigureParams& params) {
+  const bool zero = message == EZeroDivide().Message();
+  const std::string english =
+      std::string(zero ? "division by zero" : "invalid operation") + " in " + StopPlace(params);
+  return py::make_tuple(zero ? "zero" : "invalid",
+                        py::str("{} ({})").format(english, ShownMessage(message)));
+}
+
 // ---- drawing -----------------------------------------------------------------------------
 
 // Whether every pixel of the figure is a grey (red = green = blue), so that the picture's
@@ -160,150 +206,170 @@ ErrorTypes& Errors() {
 // between the low and high level of its grating (a line level rounds a value between them; a
 // plaid's level is the sum of two truncated halves of such values) or is the background, and
 // a level from 0 to 255 is painted as that grey.
+constexpr std::array<std::int32_t TFigureParams::*, 5> kLevels = {
+    &TFigureParams::InsetLow, &TFigureParams::InsetHigh, &TFigureParams::SurroundLow,
+    &TFigureParams::SurroundHigh, &TFigureParams::Background};
+
+bool IsGreyLevel(std::int32_t level) { return level >= 0 && level <= 255; }
+
 bool PaintsOnlyGrey(const TFigureParams& p) {
-  const auto grey = [](std::int32_t level) { return level >= 0 && level <= 255; };
-  return grey(p.Background) && grey(p.InsetLow) && grey(p.InsetHigh) && grey(p.SurroundLow) &&
-         grey(p.SurroundHigh);
+  return std::all_of(kLevels.begin(), kLevels.end(),
+                     [&](auto member) { return IsGreyLevel(p.*member); });
+}
+
+// ValueError naming the levels of `figure` outside 0 to 255, for a grey picture.
+void CheckGrey(const Figure& figure) {
+  std::string outside;
+  for (std::size_t i = 0; i < kParameterCount; ++i) {
+    const auto member = kParameters[i].member;
+    if (std::find(kLevels.begin(), kLevels.end(), member) == kLevels.end()) continue;
+    if (IsGreyLevel(figure.params.*member)) continue;
+    if (!outside.empty()) outside += ", ";
+    outside += Keywords()[i] + "=" + std::to_string(figure.params.*member);
+  }
+  if (outside.empty()) return;
+  Raise(PyExc_ValueError,
+        py::str("mode 'L' draws grey levels 0 to 255 only, and {} would paint colours; "
+                "draw this figure with mode 'RGB'")
+            .format(outside));
 }
 
 void SwapRedAndBlue(std::uint8_t* bytes) {
   for (std::size_t i = 0; i < Raster::kByteCount; i += 3) std::swap(bytes[i], bytes[i + 2]);
 }
 
-// Paints the figure into the 750,000 bytes at `bytes` as red-green-blue pixels. Gives the
-// message of the error that stopped the drawing, with the picture as painted until then
-// (drawn again from white, as a new picture starts). Runs without the GIL.
-std::optional<std::string> DrawInto(std::uint8_t* bytes, const TFigureParams& params) {
-  Raster* raster = new (bytes) Raster(Raster::Unfilled{});
-  TCanvas canvas(*raster);
+// Paints the figure into `raster` as blue-green-red pixels. Gives the message of the error
+// that stopped the drawing, with the picture as painted until then (drawn again from white, as
+// a new picture starts). Runs without the GIL.
+std::optional<std::string> DrawRaster(Raster& raster, const TFigureParams& params) {
+  TCanvas canvas(raster);
   std::optional<std::string> error;
   try {
     DrawFigure(canvas, params);
   } catch (const Exception& e) {
     error = e.Message();
-    std::memset(raster->Bytes(), 0xFF, Raster::kByteCount);
+    std::memset(raster.Bytes(), 0xFF, Raster::kByteCount);
     try {
       DrawFigure(canvas, params);
     } catch (const Exception&) {
       // the same error again, at the same place
     }
   }
-  if (!PaintsOnlyGrey(params)) SwapRedAndBlue(raster->Bytes());
   return error;
 }
 
-using Picture = py::array_t<std::uint8_t, py::array::c_style>;
-
-Picture NewPicture() {
-  return Picture({Raster::kHeight, Raster::kWidth, Raster::kBytesPerPixel});
+// The grey level of each pixel of a row whose pixels are all grey: one byte of each three.
+// Vectorised for the widest vectors the processor has, chosen when the program runs.
+#ifdef GRATINGS_TARGET_CLONES
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"), optimize("O3")))
+#endif
+void TakeGreyRow(const std::uint8_t* __restrict pixels, std::uint8_t* __restrict grey) {
+  for (int x = 0; x < Raster::kWidth; ++x) grey[x] = pixels[3 * x];
 }
 
-// `out` as the picture to draw into; ValueError unless it is a writeable C-contiguous
-// (500, 500, 3) uint8 NumPy array.
-py::array CheckedOut(py::handle out) {
-  if (!py::isinstance<py::array>(out)) {
-    throw py::value_error("out must be a numpy.ndarray, not " +
-                          std::string(Py_TYPE(out.ptr())->tp_name));
+void TakeGrey(const std::uint8_t* pixels, std::uint8_t* grey) {
+  for (int y = 0; y < Raster::kHeight; ++y) {
+    TakeGreyRow(pixels + std::size_t(y) * Raster::kRowBytes, grey + std::size_t(y) * Raster::kWidth);
   }
-  py::array array = py::reinterpret_borrow<py::array>(out);
-  const bool shape = array.ndim() == 3 && array.shape(0) == Raster::kHeight &&
-                     array.shape(1) == Raster::kWidth && array.shape(2) == Raster::kBytesPerPixel;
-  if (!shape) {
-    throw py::value_error("out must have the shape (500, 500, 3), not " +
-                          std::string(py::str(array.attr("shape"))));
-  }
-  if (!array.dtype().is(py::dtype::of<std::uint8_t>())) {
-    throw py::value_error("out must have the dtype uint8, not " + std::string(py::str(array.dtype())));
-  }
-  if (!(array.flags() & py::array::c_style)) throw py::value_error("out must be C-contiguous");
-  if (!array.writeable()) throw py::value_error("out must be writeable");
-  return array;
 }
 
-// Draws `figure` into `picture`, raising the FigureError of a drawing that stops.
-void DrawPicture(const Figure& figure, const py::array& picture) {
-  auto* bytes = static_cast<std::uint8_t*>(const_cast<void*>(picture.data()));
+// The raster a thread paints a grey figure into before its grey levels are taken; one per
+// thread, kept for the thread's next figure.
+Raster& GreyScratch() {
+  thread_local std::unique_ptr<Raster> raster;
+  if (!raster) raster = std::make_unique<Raster>();
+  return *raster;
+}
+
+// A writable buffer of exactly `size` bytes, C-contiguous (the Python side checks the array's
+// shape, dtype and layout; this holds the core to what it writes).
+Py_buffer WritableBuffer(py::handle picture, std::size_t size) {
+  Py_buffer view;
+  if (PyObject_GetBuffer(picture.ptr(), &view, PyBUF_WRITABLE | PyBUF_C_CONTIGUOUS) != 0) {
+    throw py::error_already_set();
+  }
+  if (static_cast<std::size_t>(view.len) != size) {
+    PyBuffer_Release(&view);
+    throw py::value_error("the picture buffer must hold " + std::to_string(size) + " bytes");
+  }
+  return view;
+}
+
+// Draws `figure` into `picture`, a writable buffer: 750,000 red-green-blue bytes, or with
+// `grey` 250,000 grey levels (ValueError first when a level would paint a colour). Returns
+// None, or the (kind, message) of the drawing's stop, the picture then holding what was
+// painted until it.
+py::object DrawInto(const Figure& figure, py::handle picture, bool grey) {
+  if (grey) CheckGrey(figure);
+  Py_buffer view = WritableBuffer(picture, grey ? Raster::kByteCount / 3 : Raster::kByteCount);
+  auto* bytes = static_cast<std::uint8_t*>(view.buf);
   std::optional<std::string> error;
   {
     py::gil_scoped_release unlocked;
-    error = DrawInto(bytes, figure.params);
+    if (grey) {
+      Raster& raster = GreyScratch();
+      error = DrawRaster(raster, figure.params);
+      TakeGrey(raster.Bytes(), bytes);
+    } else {
+      Raster* raster = new (bytes) Raster(Raster::Unfilled{});
+      error = DrawRaster(*raster, figure.params);
+      if (!PaintsOnlyGrey(figure.params)) SwapRedAndBlue(bytes);
+    }
   }
-  if (error) RaiseFigureError(*error, picture);
+  PyBuffer_Release(&view);
+  if (error) return Stop(*error, figure.params);
+  return py::none();
 }
 
-// ---- the module's functions ----------------------------------------------------------------
+// ---- files -----------------------------------------------------------------------------------
 
-Figure FigureOf(const std::array<py::object, kParameterCount>& values) {
-  Figure figure;
-  for (std::size_t i = 0; i < kParameterCount; ++i) ConvertValue(i, values[i], figure);
-  return figure;
-}
-
-py::array Draw(py::object p0, py::object p1, py::object p2, py::object p3, py::object p4,
-               py::object p5, py::object p6, py::object p7, py::object p8, py::object out) {
-  static_assert(kParameterCount == 9, "Draw takes one argument per parameter");
-  const Figure figure = FigureOf({p0, p1, p2, p3, p4, p5, p6, p7, p8});
-  const py::array picture = out.is_none() ? py::array(NewPicture()) : CheckedOut(out);
-  DrawPicture(figure, picture);
-  return picture;
-}
-
-// The path as bytes, the way os.fsencode gives it (str, bytes or os.PathLike).
-std::string PathBytes(py::handle path) {
-  const py::bytes bytes = py::module_::import("os").attr("fsencode")(path);
-  return std::string(bytes);
+// `file` (the path's bytes, as os.fsencode gives them) as the C string the system takes;
+// ValueError for a NUL in it, which would end the name there, as open() refuses it.
+const std::string& CheckedPath(const std::string& file, py::handle shown) {
+  if (file.find('\0') != std::string::npos) {
+    Raise(PyExc_ValueError, py::str("embedded null byte in the path {}").format(py::repr(shown)));
+  }
+  return file;
 }
 
 PictureFormat FormatOf(const std::string& path, py::handle format) {
-  std::string name;
-  if (format.is_none()) {
-    const std::size_t slash = path.rfind('/');
-    const std::size_t dot = path.rfind('.');
-    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) {
-      name = path.substr(dot + 1);
+  std::optional<PictureFormat> asked;
+  if (!format.is_none()) {
+    if (!py::isinstance<py::str>(format)) {
+      throw py::type_error("format takes a str ('bmp' or 'png') or None");
     }
-  } else if (py::isinstance<py::str>(format)) {
-    name = py::str(format);
-  } else {
-    throw py::type_error("format takes a str ('bmp' or 'png') or None");
+    std::string name = TextOf(format);
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (name == "bmp") {
+      asked = PictureFormat::kBmp;
+    } else if (name == "png") {
+      asked = PictureFormat::kPng;
+    } else {
+      Raise(PyExc_ValueError, py::str("unknown format {} (bmp or png)").format(py::repr(format)));
+    }
   }
-  std::transform(name.begin(), name.end(), name.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  if (name == "bmp") return PictureFormat::kBmp;
-  if (name == "png") return PictureFormat::kPng;
-  if (format.is_none()) {
-    throw py::value_error("the file name does not end in .bmp or .png; give format='bmp' or "
-                          "format='png'");
+  // The renderer's rule: the name's suffix decides, format= where the name says nothing.
+  try {
+    return FormatFor(path, asked, "format=");
+  } catch (const UsageError& e) {
+    Raise(PyExc_ValueError, ShownMessage(e.Message()));
   }
-  throw py::value_error("unknown format '" + name + "' (bmp or png)");
 }
 
-void Save(py::object path, py::object format, py::kwargs params) {
-  std::array<py::object, kParameterCount> values;
-  for (const auto& [key, value] : params) {
-    const std::string keyword = py::str(key);
-    const auto at = std::find(Keywords().begin(), Keywords().end(), keyword);
-    if (at == Keywords().end()) {
-      throw py::type_error("save() got an unexpected keyword argument '" + keyword + "'");
-    }
-    values[static_cast<std::size_t>(at - Keywords().begin())] =
-        py::reinterpret_borrow<py::object>(value);
-  }
-  for (std::size_t i = 0; i < kParameterCount; ++i) {
-    // A parameter not given keeps its default text, as gratings-render stores it.
-    if (!values[i]) values[i] = py::str(std::string(kParameters[i].default_text));
-  }
-  const Figure figure = FigureOf(values);
-  const std::string file = PathBytes(path);
+// Writes the picture file of `figure` to `file`, as gratings-render does (with --keep-partial
+// when `keep_partial` is set). Returns None, or the (kind, message) of the drawing's stop:
+// then no file is written, unless `keep_partial` asks for the picture as painted until then.
+py::object Save(const Figure& figure, const std::string& file_bytes, py::handle shown,
+                py::handle format, bool keep_partial) {
+  const std::string& file = CheckedPath(file_bytes, shown);
   const PictureFormat picture_format = FormatOf(file, format);
-  const py::object shown_path = py::module_::import("os").attr("fspath")(path);
-
   RenderedFigure rendered;
   std::optional<int> write_error;  // the system's reason
   {
     py::gil_scoped_release unlocked;
-    rendered = RenderFigure(figure.texts, figure.params, picture_format, false);
-    if (!rendered.draw_error) {
+    rendered = RenderFigure(figure.texts, figure.params, picture_format, keep_partial);
+    if (!rendered.file.empty()) {
       try {
         WriteFile(file, rendered.file, PipeWait::kWaitForReader);
       } catch (const EFCreateError& e) {
@@ -313,18 +379,22 @@ void Save(py::object path, py::object format, py::kwargs params) {
       }
     }
   }
-  if (rendered.draw_error) {
-    // The picture as painted until the error, for the exception; no file is written.
-    DrawPicture(figure, NewPicture());
-  }
-  if (write_error) RaiseOsError(*write_error, shown_path);
+  if (write_error) RaiseOsError(*write_error, shown);
+  if (rendered.draw_error) return Stop(*rendered.draw_error, figure.params);
+  return py::none();
 }
 
-py::dict ReadParams(py::object path) {
-  const std::string file = PathBytes(path);
+// The nine texts kept in the PNG file `file`, in table order.
+py::tuple ReadParams(const std::string& file_bytes, py::handle shown) {
+  const std::string& file = CheckedPath(file_bytes, shown);
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> stream(std::fopen(file.c_str(), "rb"),
                                                          &std::fclose);
-  if (!stream) RaiseOsError(errno, py::module_::import("os").attr("fspath")(path));
+  if (!stream) RaiseOsError(errno, shown);
+  // A folder opens for reading here; open() refuses it, and so does this.
+  struct stat status;
+  if (fstat(fileno(stream.get()), &status) == 0 && S_ISDIR(status.st_mode)) {
+    RaiseOsError(EISDIR, shown);
+  }
   FigureTexts texts;
   std::optional<std::string> error;
   {
@@ -335,169 +405,62 @@ py::dict ReadParams(py::object path) {
       error = e.Message();
     }
   }
-  if (error) throw py::value_error(std::string(StrOf(*error)));
-  py::dict result;
-  for (std::size_t i = 0; i < kParameterCount; ++i) result[py::str(Keywords()[i])] = StrOf(texts[i]);
+  // A figure's pattern is one of its words; a file holding another one makes no figure.
+  const std::string& pattern = texts[kPatternParameter];
+  if (!error && std::find(kPatternNames.begin(), kPatternNames.end(), pattern) == kPatternNames.end()) {
+    error = "'" + file + "': " + kParametersKeyword + " holds the pattern '" + pattern +
+            "', which is not " + PatternNameList();
+  }
+  if (error) Raise(PyExc_ValueError, StrOf(*error));
+  py::tuple result(kParameterCount);
+  for (std::size_t i = 0; i < kParameterCount; ++i) result[i] = StrOf(texts[i]);
   return result;
 }
-
-// ---- docstrings, made from the parameter table ----------------------------------------------
-
-std::string ParameterDocs() {
-  std::string doc;
-  for (std::size_t i = 0; i < kParameterCount; ++i) {
-    const Parameter& parameter = kParameters[i];
-    doc += Keywords()[i] + " : int or str, default " +
-           std::string(py::repr(DefaultValue(parameter))) + "\n    " + std::string(parameter.help);
-    if (parameter.kind == ParameterKind::kPattern) {
-      doc += ": " + PatternNameList() + ", or its number 0, 1 or 2";
-    }
-    doc += ".\n";
-  }
-  return doc;
-}
-
-const char* DrawDoc() {
-  static const std::string doc =
-      "Draw the figure and return it as a NumPy array.\n"
-      "\n"
-      "The picture is the one the window shows and the files hold, bit for bit: 500 x 500\n"
-      "pixels, rows top to bottom, channels red, green, blue.\n"
-      "\n"
-      "Each value may be an int (a 32-bit value; OverflowError outside -2147483648 to\n"
-      "2147483647) or a str converted exactly as the window converts its fields (\"255\",\n"
-      "\" 12\", \"$1F\", \"0x1F\", ...).\n"
-      "\n"
-      "Parameters\n"
-      "----------\n" +
-      ParameterDocs() +
-      "out : numpy.ndarray, optional\n"
-      "    A C-contiguous (500, 500, 3) uint8 array to draw into instead of a new one.\n"
-      "\n"
-      "Returns\n"
-      "-------\n"
-      "numpy.ndarray\n"
-      "    The picture, shape (500, 500, 3), dtype uint8 (`out` when given).\n"
-      "\n"
-      "Raises\n"
-      "------\n"
-      "ValueError\n"
-      "    A text that does not convert (the message is the window's), an unknown pattern,\n"
-      "    or an `out` of the wrong shape, dtype or layout (then nothing is drawn).\n"
-      "OverflowError\n"
-      "    An int outside the 32-bit range.\n"
-      "FigureError\n"
-      "    The drawing stopped: InvalidOperationError or ZeroDivideError. The exception's\n"
-      "    `picture` holds the picture as painted until then.\n"
-      "\n"
-      "Examples\n"
-      "--------\n"
-      ">>> import gratings\n"
-      ">>> picture = gratings.draw(pattern=\"plaid\", radius=150)\n"
-      ">>> picture.shape\n"
-      "(500, 500, 3)\n";
-  return doc.c_str();
-}
-
-const char* SaveDoc() {
-  static const std::string doc =
-      "Draw the figure and write its picture file.\n"
-      "\n"
-      "Writes exactly the file gratings-render writes for the same texts: a 24-bit BMP file,\n"
-      "or a PNG file that keeps the nine texts (read_params gives them back) and the\n"
-      "program's version. The file is written the way the programs write it: an existing\n"
-      "file keeps its owner, mode and links and is never left half-written.\n"
-      "\n"
-      "Parameters\n"
-      "----------\n"
-      "path : str, bytes or os.PathLike\n"
-      "    The file to write; the name is used byte for byte.\n"
-      "format : {'bmp', 'png'}, optional\n"
-      "    The file format; by default taken from the suffix of `path` (.bmp or .png).\n"
-      "**params\n"
-      "    The figure's parameters, as for draw(); a parameter not given is stored with its\n"
-      "    default text.\n"
-      "\n"
-      "Raises\n"
-      "------\n"
-      "OSError\n"
-      "    The file cannot be written (a subclass such as PermissionError or\n"
-      "    FileNotFoundError, with the path and the reason).\n"
-      "ValueError, OverflowError, FigureError\n"
-      "    As for draw(); then no file is written.\n"
-      "\n"
-      "Examples\n"
-      "--------\n"
-      ">>> gratings.save(\"figure.png\", inset_period=8)\n";
-  return doc.c_str();
-}
-
-constexpr char kReadParamsDoc[] =
-    "Return the nine texts kept in a PNG file that gratings-render or save() wrote.\n"
-    "\n"
-    "The result is a dict from keyword to text, in the order of draw()'s parameters, so\n"
-    "``gratings.save(\"copy.png\", **gratings.read_params(\"figure.png\"))`` makes the same\n"
-    "figure again.\n"
-    "\n"
-    "Parameters\n"
-    "----------\n"
-    "path : str, bytes or os.PathLike\n"
-    "\n"
-    "Raises\n"
-    "------\n"
-    "OSError\n"
-    "    The file cannot be opened.\n"
-    "ValueError\n"
-    "    The file is not a PNG file, is damaged (a checksum of any of its chunks does not\n"
-    "    match), holds no parameter text, two of them, or one of more than 1 MiB (the\n"
-    "    message names the file).\n";
 
 }  // namespace
 }  // namespace gratings
 
 PYBIND11_MODULE(_gratings, m) {
   using namespace gratings;
-  m.doc() = "The exact grating illusion figure as NumPy arrays and picture files.";
+  m.doc() = "The compiled core of the gratings package; use the functions of gratings itself.";
 
-  py::object arithmetic_error = py::reinterpret_borrow<py::object>(PyExc_ArithmeticError);
-  py::object zero_division_error = py::reinterpret_borrow<py::object>(PyExc_ZeroDivisionError);
-  const auto new_error = [&](const char* name, const char* doc, py::object bases) {
-    const std::string qualified = std::string("gratings.") + name;
-    PyObject* type = PyErr_NewExceptionWithDoc(qualified.c_str(), doc, bases.ptr(), nullptr);
-    if (type == nullptr) throw py::error_already_set();
-    py::object object = py::reinterpret_steal<py::object>(type);
-    m.attr(name) = object;
-    return object;
-  };
-  Errors().figure = new_error(
-      "FigureError",
-      "The drawing of a figure stopped with an error. `picture` holds the picture as\n"
-      "painted until then, as gratings-render --keep-partial writes it.",
-      arithmetic_error);
-  Errors().invalid_operation = new_error(
-      "InvalidOperationError",
-      "The drawing stopped at an invalid floating-point operation (0 / 0, or the square root\n"
-      "of a negative number).",
-      Errors().figure);
-  Errors().zero_divide = new_error(
-      "ZeroDivideError", "The drawing stopped at a floating-point division by zero.",
-      py::make_tuple(Errors().figure, zero_division_error));
+  py::class_<Figure>(m, "Figure",
+                     "One figure's parameters, converted from the nine values given for them "
+                     "(in table order), with the texts a PNG file keeps.")
+      .def(py::init([](const py::tuple& values) { return FigureOf(values); }), py::arg("values"))
+      .def_property_readonly("texts",
+                             [](const Figure& figure) {
+                               py::tuple texts(kParameterCount);
+                               for (std::size_t i = 0; i < kParameterCount; ++i) {
+                                 texts[i] = StrOf(figure.texts[i]);
+                               }
+                               return texts;
+                             })
+      .def("draw_into", &DrawInto, py::arg("picture"), py::arg("grey"))
+      .def(
+          "save",
+          [](const Figure& figure, const py::bytes& file, py::handle shown, py::handle format,
+             bool keep_partial) {
+            return Save(figure, std::string(file), shown, format, keep_partial);
+          },
+          py::arg("file"), py::arg("shown"), py::arg("format"), py::arg("keep_partial"));
+  m.def(
+      "read_params",
+      [](const py::bytes& file, py::handle shown) { return ReadParams(std::string(file), shown); },
+      py::arg("file"), py::arg("shown"));
 
-  static_assert(kParameterCount == 9);
-  const auto arg = [](std::size_t i) {
-    return py::arg(Keywords()[i].c_str()) = DefaultValue(kParameters[i]);
-  };
-  m.def("draw", &Draw, arg(0), arg(1), arg(2), arg(3), arg(4), arg(5), arg(6), arg(7), arg(8),
-        py::kw_only(), py::arg("out") = py::none(), DrawDoc());
-  m.def("save", &Save, py::arg("path"), py::kw_only(), py::arg("format") = py::none(),
-        SaveDoc());
-  m.def("read_params", &ReadParams, py::arg("path"), kReadParamsDoc);
-
+  py::tuple keywords(kParameterCount), default_values(kParameterCount), help(kParameterCount);
   py::dict defaults;
   for (std::size_t i = 0; i < kParameterCount; ++i) {
+    keywords[i] = py::str(Keywords()[i]);
+    default_values[i] = DefaultValue(kParameters[i]);
+    help[i] = py::str(std::string(kParameters[i].help));
     defaults[py::str(Keywords()[i])] = py::str(std::string(kParameters[i].default_text));
   }
-  m.attr("DEFAULTS") = defaults;
+  m.attr("KEYWORDS") = keywords;              // in table order
+  m.attr("DEFAULT_VALUES") = default_values;  // as draw()'s signature shows them
+  m.attr("HELP") = help;                      // one line per keyword
+  m.attr("DEFAULTS") = defaults;              // the window's initial texts
   py::tuple patterns(kPatternNames.size());
   for (std::size_t i = 0; i < kPatternNames.size(); ++i) {
     patterns[i] = py::str(std::string(kPatternNames[i]));

@@ -79,13 +79,30 @@ def test_draw_and_save_equal_the_renderers_files(tmp_path, texts):
         assert saved.read_bytes() == expected, fmt
 
 
+INSET_DISK = ("invalid operation in the inset disk: with radius {} the squares of the disk's "
+              "distances wrap past the 32-bit range, and a square root is taken of a negative "
+              f"number ({INVALID_OP})")
+
+
 @pytest.mark.parametrize(
     "texts, error, message",
     [
-        ({"inset_period": "0"}, gratings.ZeroDivideError, ZERO_DIVIDE),
-        ({"pattern": "plaid", "surround_period": "0"}, gratings.InvalidOperationError, INVALID_OP),
-        ({"radius": "2147483397"}, gratings.InvalidOperationError, INVALID_OP),
-        ({"pattern": "plaid", "radius": "32768"}, gratings.InvalidOperationError, INVALID_OP),
+        ({"inset_period": "0"}, gratings.ZeroDivideError,
+         f"division by zero in the inset grating: inset_period is 0 ({ZERO_DIVIDE})"),
+        # At the inset's first coordinate 250 - 250 = 0: 0 / 0.
+        ({"inset_period": "0", "radius": "250"}, gratings.InvalidOperationError,
+         f"invalid operation in the inset grating: inset_period is 0 ({INVALID_OP})"),
+        ({"pattern": "plaid", "surround_period": "0"}, gratings.InvalidOperationError,
+         f"invalid operation in the surround grating: surround_period is 0 ({INVALID_OP})"),
+        # The surround stops first, before the inset's period 0 is reached.
+        ({"pattern": "horizontal", "surround_period": "0", "inset_period": "0"},
+         gratings.InvalidOperationError,
+         f"invalid operation in the surround grating: surround_period is 0 ({INVALID_OP})"),
+        ({"radius": "2147483397"}, gratings.InvalidOperationError, INSET_DISK.format(2147483397)),
+        ({"pattern": "plaid", "radius": "32768"}, gratings.InvalidOperationError,
+         INSET_DISK.format(32768)),
+        ({"pattern": "plaid", "radius": "32768", "inset_high": "300"},
+         gratings.InvalidOperationError, INSET_DISK.format(32768)),
     ],
 )
 def test_a_drawing_that_stops_raises_with_the_partial_picture(tmp_path, texts, error, message):
@@ -108,9 +125,20 @@ def test_a_drawing_that_stops_raises_with_the_partial_picture(tmp_path, texts, e
     # Nothing is saved; a file already there stays as it was.
     target = tmp_path / "kept.bmp"
     target.write_bytes(b"old")
-    with pytest.raises(error):
+    with pytest.raises(error) as caught:
         gratings.save(target, **texts)
+    assert str(caught.value) == message
+    np.testing.assert_array_equal(caught.value.picture, bmp_pixels(partial))
     assert target.read_bytes() == b"old"
+
+    # keep_partial writes what gratings-render --keep-partial writes, then raises.
+    for fmt in ("bmp", "png"):
+        run, expected = render(tmp_path, texts, fmt, "--keep-partial")
+        assert run.returncode == 1 and expected
+        with pytest.raises(error) as caught:
+            gratings.save(target, format=fmt, keep_partial=True, **texts)
+        assert str(caught.value) == message
+        assert target.read_bytes() == expected, fmt
 
 
 @pytest.mark.parametrize(
@@ -157,7 +185,6 @@ def test_ints_patterns_and_numpy_integers_take_the_same_values():
         (np.zeros((500, 500, 3), np.float32), "dtype"),
         (np.zeros((500, 1000, 3), np.uint8)[:, ::2], "C-contiguous"),
         (np.zeros((3, 500, 500), np.uint8).transpose(1, 2, 0), "C-contiguous"),
-        ([[0] * 3] * 500, "numpy.ndarray"),
     ],
 )
 def test_out_must_be_a_picture_array(out, says):
@@ -165,6 +192,17 @@ def test_out_must_be_a_picture_array(out, says):
     with pytest.raises(ValueError, match=says):
         gratings.draw(out=out)
     np.testing.assert_array_equal(np.asarray(out), before)
+
+
+@pytest.mark.parametrize(
+    "out",
+    [[[0] * 3] * 500, bytearray(750000), memoryview(bytearray(750000)), b"\0" * 750000, 0],
+    ids=["list", "bytearray", "memoryview", "bytes", "int"])
+def test_out_that_is_not_an_array_is_a_type_error(out):
+    with pytest.raises(TypeError, match=f"out takes a numpy.ndarray, not {type(out).__name__}$"):
+        gratings.draw(out=out)
+    if isinstance(out, (bytearray, memoryview)):
+        assert not any(out)
 
 
 def test_out_read_only_is_refused_and_out_is_returned():
@@ -238,19 +276,39 @@ def test_save_takes_every_kind_of_path_and_the_format(tmp_path):
     gratings.save(str(tmp_path / "a.png"))
     gratings.save(os.fsencode(tmp_path / "b.PNG"))
     gratings.save(pathlib.Path(tmp_path / "c.data"), format="png")
-    gratings.save(tmp_path / "d.png", format="bmp")
+    gratings.save(tmp_path / "d.bmp", format="bmp")
     assert (tmp_path / "a.png").read_bytes() == (tmp_path / "b.PNG").read_bytes()
     assert (tmp_path / "a.png").read_bytes() == (tmp_path / "c.data").read_bytes()
-    np.testing.assert_array_equal(bmp_pixels((tmp_path / "d.png").read_bytes()), png)
+    np.testing.assert_array_equal(bmp_pixels((tmp_path / "d.bmp").read_bytes()), png)
     # A name that is not UTF-8 is used byte for byte.
     odd = os.fsencode(tmp_path) + b"/\xff\xfe.bmp"
     gratings.save(odd)
     assert os.path.exists(odd)
-    with pytest.raises(ValueError, match="format"):
-        gratings.save(tmp_path / "e.jpg")
     with pytest.raises(ValueError, match="unknown format 'gif'"):
         gratings.save(tmp_path / "e.png", format="gif")
-    assert not (tmp_path / "e.jpg").exists() and not (tmp_path / "e.png").exists()
+    assert not (tmp_path / "e.png").exists()
+
+
+# The renderer's rule for a file's format: the name's suffix (in any case) decides; format=
+# decides where the name says neither .bmp nor .png; a suffix and a format= that disagree are
+# a ValueError naming both, with nothing written; BMP where nothing says otherwise.
+@pytest.mark.parametrize("name, fmt, written", [
+    ("a.png", None, "png"), ("b.PNG", None, "png"), ("c.bmp", None, "bmp"),
+    ("d.Bmp", None, "bmp"), ("e", None, "bmp"), ("f.jpg", None, "bmp"),
+    ("g.img", "png", "png"), ("h", "png", "png"), ("i.png", "png", "png"),
+    ("j.bmp", "BMP", "bmp"), ("k.png", "bmp", None), ("l.BMP", "png", None),
+])
+def test_the_names_suffix_decides_the_format(tmp_path, name, fmt, written):
+    target = tmp_path / name
+    if written is None:
+        with pytest.raises(ValueError, match=r"ends in \.\w+ but format= asks for"):
+            gratings.save(target, format=fmt)
+        assert not target.exists()
+        return
+    gratings.save(target, format=fmt)
+    data = target.read_bytes()
+    assert data.startswith(b"\x89PNG\r\n\x1a\n") == (written == "png")
+    assert data.startswith(b"BM") == (written == "bmp")
 
 
 def test_a_file_that_cannot_be_written_is_an_oserror_with_the_path(tmp_path):
@@ -305,11 +363,7 @@ def test_the_module_describes_itself():
     version = subprocess.run([RENDER, "--version"], capture_output=True, text=True, check=True)
     assert version.stdout == f"gratings-render {gratings.__version__}\n"
     doc = gratings.draw.__doc__
-    assert doc.startswith("draw(pattern: object = 'vertical', inset_low: object = 0")
     for keyword in gratings.DEFAULTS:
-        assert f"\n{keyword} : int or str" in doc
+        assert f"\n    {keyword} : " in doc and f"\n    {keyword} : " in gratings.save.__doc__
     package = pathlib.Path(gratings.__file__).parent
     assert (package / "py.typed").exists()
-    stub = (package / "__init__.pyi").read_text()
-    for keyword in gratings.DEFAULTS:
-        assert stub.count(f"    {keyword}: int | str = ...,") == 2  # draw and save
