@@ -135,10 +135,11 @@ def test_a_drawing_that_stops_raises_with_the_partial_picture(tmp_path, texts, e
     for fmt in ("bmp", "png"):
         run, expected = render(tmp_path, texts, fmt, "--keep-partial")
         assert run.returncode == 1 and expected
+        partial_file = tmp_path / ("partial." + fmt)
         with pytest.raises(error) as caught:
-            gratings.save(target, format=fmt, keep_partial=True, **texts)
+            gratings.save(partial_file, format=fmt, keep_partial=True, **texts)
         assert str(caught.value) == message
-        assert target.read_bytes() == expected, fmt
+        assert partial_file.read_bytes() == expected, fmt
 
 
 @pytest.mark.parametrize(

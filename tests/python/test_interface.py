@@ -292,7 +292,7 @@ params = gratings.read_params("figure.png")
 assert params["background"] == "$64"
 again: npt.NDArray[np.uint8] = gratings.draw(**params)
 gratings.save("again.png", **params)
-gratings.save(pathlib.Path("b.png"), format="bmp", keep_partial=True, **params)
+gratings.save(pathlib.Path("b.bmp"), format="bmp", keep_partial=True, **params)
 grey = gratings.draw(mode="L", pattern=2, radius=150)
 try:
     gratings.draw(inset_period=0)
