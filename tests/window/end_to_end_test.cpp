@@ -8,7 +8,8 @@
 //     byte with the renderer's file for the defaults; choose the plaid pattern, save with the
 //     menu's Save, and compare the same file with the renderer's plaid file; the program keeps
 //     no settings;
-//   - without a display, the window program says so in one line and ends with status 1.
+//   - without a display, the window program says so in one line, naming the display it tried,
+//     and ends with status 1.
 //
 // Keys, clicks and window look-ups go through xdotool. A capture of the whole window is left in
 // the build tree as window-screenshot.png.
@@ -235,16 +236,28 @@ class EndToEndTest : public QObject {
 
   // Without a display, none named or the one named not there: one line on standard error, and
   // status 1.
+  // The line names the display tried, escaped like the renderer's error lines.
   void WithoutADisplaySaysSoInOneLine_data() {
     QTest::addColumn<QString>("display");  // empty: no DISPLAY at all
+    QTest::addColumn<QByteArray>("line");
+    const QByteArray tail = "; gratings-render writes the same picture without one\n";
     // A display number with no server behind it.
     int unused = 4000;
     while (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(unused))) ++unused;
-    QTest::newRow("none") << QString();
-    QTest::newRow("not there") << QStringLiteral(":%1").arg(unused);
+    QTest::newRow("none") << QString() << "gratings: no display to open the window on" + tail;
+    QTest::newRow("not there")
+        << QStringLiteral(":%1").arg(unused)
+        << "gratings: no display to open the window on (display \":" + QByteArray::number(unused) +
+               "\" cannot be reached)" + tail;
+    // Not even a display name: refused before any connection is tried.
+    QTest::newRow("control characters in the name")
+        << QStringLiteral(":1\x1b[31m\n")
+        << "gratings: no display to open the window on (display \":1\\x1b[31m\\n\" cannot be "
+           "reached)" + tail;
   }
   void WithoutADisplaySaysSoInOneLine() {
     QFETCH(QString, display);
+    QFETCH(QByteArray, line);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
       environment.remove(name);
@@ -260,9 +273,7 @@ class EndToEndTest : public QObject {
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 1);
     QCOMPARE(program.readAllStandardOutput(), QByteArray());
-    const QByteArray error = program.readAllStandardError();
-    QVERIFY2(error.endsWith('\n') && error.count('\n') == 1, error.constData());
-    QVERIFY2(error.contains("no display") && error.contains("gratings-render"), error.constData());
+    QCOMPARE(program.readAllStandardError(), line);
     QVERIFY(QDir(folder.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
   }
 
