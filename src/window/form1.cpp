@@ -207,6 +207,20 @@ void TForm1::BuildKeyboard() {
 void TForm1::Dispatch(Handler handler, QObject* sender) {
   RunHandler([this, handler, sender] { (this->*handler)(sender); },
              [this](const QString& text) { show_error_(this, title_, text); });
+  // A save that ended here, its error shown, lets the next queued one run.
+  PostQueuedSave();
+}
+
+void TForm1::PostQueuedSave() {
+  if (saving_ || queued_saves_.empty() || queued_save_posted_) return;
+  queued_save_posted_ = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        queued_save_posted_ = false;
+        if (!queued_saves_.empty()) Dispatch(&TForm1::RunQueuedSave, this);
+      },
+      Qt::QueuedConnection);
 }
 
 void TForm1::FitScreen() {
@@ -253,18 +267,34 @@ void TForm1::Button1Click(QObject*) {
 
 void TForm1::BitBtn1Click(QObject*) { close(); }
 
-void TForm1::save1Click(QObject*) {
-  if (!saving_) save_commands_.Save(CurrentPicture());
-}
+void TForm1::save1Click(QObject*) { RunOrQueueSave(SaveCommand::kSave); }
 
-void TForm1::saveas1Click(QObject*) {
-  if (!saving_) save_commands_.SaveAs(CurrentPicture());
-}
+void TForm1::saveas1Click(QObject*) { RunOrQueueSave(SaveCommand::kSaveAs); }
 
 void TForm1::RadioGroup1Click(QObject* Sender) { Button1Click(Sender); }
 
-void TForm1::Button2Click(QObject*) {
-  if (!saving_) save_commands_.SaveAs(CurrentPicture());
+void TForm1::Button2Click(QObject*) { RunOrQueueSave(SaveCommand::kSaveAs); }
+
+void TForm1::RunOrQueueSave(SaveCommand command) {
+  if (saving_) {
+    queued_saves_.push_back({command, std::make_unique<Raster>(CurrentPicture())});
+    return;
+  }
+  RunSave(command, CurrentPicture());
+}
+
+void TForm1::RunSave(SaveCommand command, const Raster& picture) {
+  if (command == SaveCommand::kSave) {
+    save_commands_.Save(picture);
+  } else {
+    save_commands_.SaveAs(picture);
+  }
+}
+
+void TForm1::RunQueuedSave(QObject*) {
+  const QueuedSave next = std::move(queued_saves_.front());
+  queued_saves_.pop_front();
+  RunSave(next.command, *next.picture);
 }
 
 void TForm1::WriteInBackground(const Raster& picture, const std::string& file_name) {
@@ -286,8 +316,10 @@ void TForm1::WriteInBackground(const Raster& picture, const std::string& file_na
   writer.join();
   saving_ = false;
   if (close_after_save_) {
-    // The window was closed meanwhile: it closes now, once this handler has returned, and a
-    // save that the closing ended is no error to show.
+    // The window was closed meanwhile: it closes now, once this handler has returned, the
+    // saves queued behind this one are dropped, and a save that the closing ended is no error
+    // to show.
+    queued_saves_.clear();
     QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
     if (cancel_save_) return;
   }
@@ -301,6 +333,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  queued_saves_.clear();
   QMainWindow::closeEvent(event);
 }
 
