@@ -14,7 +14,7 @@ run_packages=(
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool time
+  xvfb xauth xdotool time openbox libxcb1-dev
   python3-pil python3-pytest
   clang libfuzzer-14-dev
   dpkg-dev help2man lintian desktop-file-utils appstream man-db file debootstrap

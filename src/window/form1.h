@@ -163,6 +163,8 @@ class TForm1 : public QMainWindow {
  protected:
   void changeEvent(QEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
@@ -184,8 +186,12 @@ class TForm1 : public QMainWindow {
   void BuildMenu();
   void BuildControls(QWidget* client);
   void BuildKeyboard();
-  // Makes the window no larger than the room its screen has for it.
+  // Makes the window, frame included, no larger than the room its screen has for it, and
+  // moves it into that room.
   void FitScreen();
+  // FitScreen once more, the first time the window manager's frame is known; never again, so
+  // that the window stays where the user moves it.
+  void FitScreenOnceFramed();
   // The save commands' writer: the picture encoded now, written on a thread of its own while
   // this waits in an event loop of its own; throws what the writer threw.
   void WriteInBackground(const Raster& picture, const std::string& file_name);
@@ -211,6 +217,7 @@ class TForm1 : public QMainWindow {
   std::chrono::milliseconds save_stall_limit_ = kSaveStallLimit;
   bool activated_ = false;
   bool fitted_on_show_ = false;
+  bool fitted_framed_ = false;
 };
 
 }  // namespace gratings

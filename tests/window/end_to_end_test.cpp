@@ -26,17 +26,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
 
 #include "support/qt_files.h"
+#include "support/x_server.h"
 
 namespace gratings {
 
@@ -186,10 +182,10 @@ class EndToEndTest : public QObject {
 
     const QString window = FindWindow("Form1");
     QVERIFY2(!window.isEmpty(), "the window Form1 did not appear");
-    // With no window manager here, the window stands exactly where it asked to, with no frame:
-    // the menu bar and the client area below it.
+    // With no window manager here, the window has no frame: it stands where it asked to,
+    // (-1, 8), moved onto the screen, with the menu bar and the client area below it.
     const Geometry g = WindowGeometry(window);
-    QCOMPARE(g.x, -1);
+    QCOMPARE(g.x, 0);
     QCOMPARE(g.y, 8);
     QCOMPARE(g.width, 787);
     QCOMPARE(g.height, 19 + 512);
@@ -381,50 +377,8 @@ class EndToEndTest : public QObject {
 
 }  // namespace gratings
 
-namespace {
-
-// An Xvfb server on a free display, for the life of the object.
-class XServer {
- public:
-  XServer() {
-    int pipe_fds[2];
-    if (pipe(pipe_fds) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(pipe_fds[0]);
-      const int quiet = open("/dev/null", O_WRONLY);
-      if (quiet >= 0) dup2(quiet, STDERR_FILENO);
-      const std::string fd = std::to_string(pipe_fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
-             "-nolisten", "tcp", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(pipe_fds[1]);
-    // The server writes its display number when it is ready to accept clients.
-    char c;
-    while (pid_ > 0 && read(pipe_fds[0], &c, 1) == 1 && c != '\n') display_ += c;
-    close(pipe_fds[0]);
-  }
-  ~XServer() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-  }
-  XServer(const XServer&) = delete;
-  XServer& operator=(const XServer&) = delete;
-
-  // ":N", or empty when the server did not start.
-  std::string Display() const { return display_.empty() ? display_ : ":" + display_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-};
-
-}  // namespace
-
 int main(int argc, char* argv[]) {
-  XServer server;
+  gratings::XServer server;
   if (server.Display().empty()) {
     std::fprintf(stderr, "could not start Xvfb\n");
     return 1;
