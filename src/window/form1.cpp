@@ -11,13 +11,13 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMoveEvent>
 #include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QScrollArea>
-#include <QMoveEvent>
-#include <QResizeEvent>
 #include <QShowEvent>
 
 #include <algorithm>
