@@ -14,7 +14,7 @@ run_packages=(
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool time
+  xvfb xauth xdotool time openbox libxcb1-dev
   python3-pil python3-pytest python3-mypy
   python3-venv python3-setuptools python3-wheel python3-build
   clang libfuzzer-14-dev

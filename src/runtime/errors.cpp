@@ -11,21 +11,21 @@ EZeroDivide::EZeroDivide() : Exception("0 による浮動小数点数除算") {}
 
 namespace {
 
-// The text quoted: appended rather than prepended, which GCC 12 warns about wrongly.
-std::string Quoted(std::string_view text) {
-  std::string quoted = "'";
-  (quoted += text) += '\'';
-  return quoted;
+// The message quoting `text` between `words`: appended piece by piece rather than with
+// operator+ on a prepended literal, which GCC 12 warns about wrongly.
+std::string Quoting(const QuotingWords& words, std::string_view text) {
+  std::string message(words.before);
+  (message += text) += words.after;
+  return message;
 }
 
 }  // namespace
 
 EConvertError::EConvertError(std::string_view text)
-    : Exception(Quoted(text) + " は数値ではありません") {}
+    : Exception(Quoting(kConvertErrorWords, text)) {}
 
 EFCreateError::EFCreateError(std::string_view file_name, int error_number)
-    : Exception("ファイル " + std::string(file_name) + " を作成できません"),
-      error_number_(error_number) {}
+    : Exception(Quoting(kCreateErrorWords, file_name)), error_number_(error_number) {}
 
 EWriteError::EWriteError(int error_number)
     : Exception("ストリームへの書き込みエラー"), error_number_(error_number) {}

@@ -33,6 +33,16 @@ class EZeroDivide : public Exception {
   EZeroDivide();
 };
 
+// The program's words around the outside text (a field's text, a file name) in each message
+// that quotes one: the message is `before`, the text exactly as given, then `after`.
+struct QuotingWords {
+  std::string_view before;
+  std::string_view after;
+};
+inline constexpr QuotingWords kConvertErrorWords{"'", "' は数値ではありません"};
+inline constexpr QuotingWords kCreateErrorWords{"ファイル ", " を作成できません"};
+inline constexpr QuotingWords kQuotingMessages[] = {kConvertErrorWords, kCreateErrorWords};
+
 // A text that is not a whole number; the message quotes the text exactly as given.
 class EConvertError : public Exception {
  public:

@@ -70,14 +70,23 @@ bool DialogKeys::eventFilter(QObject* watched, QEvent* event) {
       break;
   }
 
-  // The close letter ignores case: Shift only makes the capital, as Caps Lock does.
-  if ((held & ~Qt::ShiftModifier) == Qt::NoModifier && !(key->modifiers() & Qt::MetaModifier) &&
-      qobject_cast<QAbstractButton*>(watched) != nullptr) {
-    for (const QPointer<QPushButton>& button : push_buttons_) {
-      if (button && MnemonicKey(button->text()) == key->key()) {
+  // The close letter ignores case: Shift only makes the capital, as Caps Lock does. Alone (or
+  // with Shift) it counts on a button; with Alt it counts anywhere. Alt+letter itself is Qt's
+  // mnemonic shortcut and never arrives here; Alt+Shift+letter is no shortcut of Qt's, so it is
+  // taken here and pressed the way Qt presses a mnemonic.
+  if (key->modifiers() & Qt::MetaModifier) return false;
+  const Qt::KeyboardModifiers without_shift = held & ~Qt::ShiftModifier;
+  const bool alone = without_shift == Qt::NoModifier;
+  const bool with_alt = without_shift == Qt::AltModifier;
+  if (!with_alt && !(alone && qobject_cast<QAbstractButton*>(watched) != nullptr)) return false;
+  for (const QPointer<QPushButton>& button : push_buttons_) {
+    if (button && button->isEnabled() && MnemonicKey(button->text()) == key->key()) {
+      if (with_alt) {
+        button->animateClick();
+      } else {
         button->click();
-        return true;
       }
+      return true;
     }
   }
   return false;

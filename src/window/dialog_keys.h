@@ -9,7 +9,8 @@
 //   - The mnemonic letter of a watched push button's caption, pressed while a button (push
 //     button or radio item) has the focus, clicks that push button, in either case (Shift or
 //     Caps Lock); with Ctrl held it does nothing, and in a text field it is typed. Alt plus the
-//     letter is Qt's own mnemonic shortcut and works anywhere.
+//     letter, with or without Shift, presses that push button from any watched control (Alt
+//     alone is Qt's own mnemonic shortcut; Alt+Shift is taken here and pressed the same way).
 //
 // The default frame: the focused push button carries it while a watched push button has the
 // focus; otherwise the default button does.

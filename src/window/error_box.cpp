@@ -6,16 +6,24 @@
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMimeData>
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QTextOption>
 
 #include <algorithm>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "runtime/error_box_text.h"
 
 namespace gratings {
 namespace {
@@ -26,7 +34,95 @@ constexpr qsizetype kMeasuredLength = 20000;
 // Characters taken from each end of a long text for its one-line view.
 constexpr qsizetype kSummaryEnd = 300;
 
-// The read-only area that holds the text, with the size worked out for it.
+constexpr QChar kFirstStrongIsolate(0x2068);
+constexpr QChar kPopDirectionalIsolate(0x2069);
+
+// A text as shown, with the isolates added around its outside text.
+struct ShownText {
+  QString text;
+  // The positions in `text` of the characters added, in order; every other character is the
+  // next character of the text as given.
+  std::vector<qsizetype> added;
+
+  // The position in the text as given that `shown` (a position in `text`) stands for.
+  qsizetype Given(qsizetype shown) const {
+    return shown - (std::lower_bound(added.begin(), added.end(), shown) - added.begin());
+  }
+};
+
+// A range [begin, end) of a text.
+struct Range {
+  qsizetype begin;
+  qsizetype end;
+};
+
+bool OpensIsolate(QChar c) { return c.unicode() >= 0x2066 && c.unicode() <= 0x2068; }
+
+// `text` with each of `outside` (in order, apart) isolated, so that whatever it holds shows in
+// its own direction and leaves the program's words around it in theirs: first strong isolate
+// before it, pop directional isolate after it, and the isolates it opens itself closed there
+// too. A pop directional isolate of its own that would close the added one, and every
+// paragraph separator in it (which ends all isolates), is followed by a new first strong
+// isolate, so the outside text stays isolated to its end.
+ShownText Isolated(const QString& text, const std::vector<Range>& outside) {
+  ShownText shown;
+  shown.text.reserve(text.size() + 2);
+  const auto add = [&](QChar c) {
+    shown.added.push_back(shown.text.size());
+    shown.text += c;
+  };
+  qsizetype at = 0;
+  for (const Range& range : outside) {
+    shown.text += QStringView(text).mid(at, range.begin - at);
+    add(kFirstStrongIsolate);
+    int opened = 0;  // the isolates the outside text opened and has not closed
+    for (qsizetype i = range.begin; i < range.end; ++i) {
+      const QChar c = text.at(i);
+      if (c.direction() == QChar::DirB) {
+        for (; opened > 0; --opened) add(kPopDirectionalIsolate);
+        add(kPopDirectionalIsolate);
+        shown.text += c;
+        add(kFirstStrongIsolate);
+        continue;
+      }
+      shown.text += c;
+      if (OpensIsolate(c)) {
+        ++opened;
+      } else if (c == kPopDirectionalIsolate) {
+        if (opened > 0) {
+          --opened;
+        } else {
+          add(kFirstStrongIsolate);  // it closed the added one
+        }
+      }
+    }
+    for (; opened > 0; --opened) add(kPopDirectionalIsolate);
+    add(kPopDirectionalIsolate);
+    at = range.end;
+  }
+  shown.text += QStringView(text).mid(at);
+  return shown;
+}
+
+// Where the outside text lies in an error box text, if it holds one
+// (runtime/error_box_text.h), in UTF-16 positions.
+std::vector<Range> OutsideText(const QString& text) {
+  const QByteArray bytes = text.toUtf8();
+  const std::optional<QuotedText> quoted =
+      QuotedTextIn(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+  if (!quoted) return {};
+  // The words around the outside text are the program's own, well-formed UTF-8.
+  const qsizetype before =
+      QString::fromUtf8(bytes.constData(), qsizetype(quoted->words_before)).size();
+  const qsizetype after =
+      QString::fromUtf8(bytes.constData() + bytes.size() - qsizetype(quoted->words_after),
+                        qsizetype(quoted->words_after))
+          .size();
+  return {{before, text.size() - after}};
+}
+
+// The read-only area that holds the text, with the size worked out for it. What is copied from
+// it is the text as given: the isolates added for showing it are left out.
 class SizedTextArea final : public QPlainTextEdit {
  public:
   explicit SizedTextArea(QWidget* parent) : QPlainTextEdit(parent) {}
@@ -40,9 +136,27 @@ class SizedTextArea final : public QPlainTextEdit {
     return {std::min(hint_.width(), 10 * metrics.averageCharWidth()),
             std::min(hint_.height(), 3 * metrics.lineSpacing())};
   }
+  // The text as given, and as shown.
+  void SetTexts(const QString& given, ShownText shown) {
+    given_ = given;
+    shown_ = std::move(shown);
+  }
+  const QString& Shown() const { return shown_.text; }
+
+ protected:
+  QMimeData* createMimeDataFromSelection() const override {
+    const QTextCursor cursor = textCursor();
+    const qsizetype begin = shown_.Given(cursor.selectionStart());
+    const qsizetype end = shown_.Given(cursor.selectionEnd());
+    auto* data = new QMimeData;
+    data->setText(given_.mid(begin, end - begin));
+    return data;
+  }
 
  private:
   QSize hint_;
+  QString given_;
+  ShownText shown_;
 };
 
 // Words longer than this are wrapped anywhere, like the rest of the text. Wrapping a text at
@@ -110,19 +224,59 @@ QString OnOneLine(QString text) {
   return text;
 }
 
-// The start and the end of `text`, as much of each as half of `width` holds, with the middle
-// left out.
-QString StartAndEnd(const QString& text, const QFontMetrics& metrics, int width) {
-  QString ends = text;
-  if (text.size() > 2 * kSummaryEnd) {
-    QString start = text.left(kSummaryEnd);
-    QString end = text.right(kSummaryEnd);
-    // Never split a character that takes two code units.
-    if (start.back().isHighSurrogate()) start.chop(1);
-    if (end.front().isLowSurrogate()) end.remove(0, 1);
-    ends = start + end;
+// The start and the end of `text` on one line, as much of each as half of `width` holds, with
+// the middle left out (an ellipsis in its place), and the parts of `outside` in sight isolated
+// as in the area.
+QString StartAndEnd(const QString& text, const std::vector<Range>& outside,
+                    const QFontMetrics& metrics, int width) {
+  const qsizetype length = text.size();
+  const auto shown = [&](qsizetype start, qsizetype end) {
+    // The first `start` and the last `end` characters, with an ellipsis between them when they
+    // leave anything out.
+    const bool whole = start + end >= length;
+    if (whole) end = length - start;
+    QString line = OnOneLine(text.left(start));
+    if (!whole) line += QChar(0x2026);
+    line += OnOneLine(text.right(end));
+    std::vector<Range> parts;
+    for (const Range& range : outside) {
+      if (range.begin < start) parts.push_back({range.begin, std::min(range.end, start)});
+    }
+    const qsizetype shift = line.size() - length;  // of the positions in the end part
+    for (const Range& range : outside) {
+      const qsizetype from = std::max(range.begin, length - end);
+      if (from < range.end) {
+        parts.push_back({from + shift, range.end + shift});
+      }
+    }
+    return Isolated(line, parts).text;
+  };
+  // Never split a character that takes two code units.
+  const auto start_of = [&](qsizetype count) {
+    return count > 0 && count < length && text.at(count - 1).isHighSurrogate() ? count - 1
+                                                                                : count;
+  };
+  const auto end_of = [&](qsizetype count) {
+    return count > 0 && count < length && text.at(length - count).isLowSurrogate() ? count - 1
+                                                                                  : count;
+  };
+  if (length <= 2 * kSummaryEnd && metrics.horizontalAdvance(shown(length, 0)) <= width) {
+    return shown(length, 0);
   }
-  return metrics.elidedText(OnOneLine(ends), Qt::ElideMiddle, width);
+  // The most characters from each end that fit, at most kSummaryEnd each.
+  qsizetype fits = 0;
+  qsizetype low = 1;
+  qsizetype high = std::min(kSummaryEnd, (length - 1) / 2);
+  while (low <= high) {
+    const qsizetype count = (low + high) / 2;
+    if (metrics.horizontalAdvance(shown(start_of(count), end_of(count))) <= width) {
+      fits = count;
+      low = count + 1;
+    } else {
+      high = count - 1;
+    }
+  }
+  return shown(start_of(fits), end_of(fits));
 }
 
 }  // namespace
@@ -145,12 +299,18 @@ ErrorBox::ErrorBox(QWidget* parent, const QString& caption, const QString& text)
   summary_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   summary_->hide();
 
+  // The outside text a message quotes (a field's text, a file name) is shown isolated, so that
+  // directional controls in it (a right-to-left override) cannot reorder the program's words.
+  const std::vector<Range> outside = OutsideText(text);
+  ShownText shown = Isolated(text, outside);
+
   auto* area = new SizedTextArea(this);
+  area->SetTexts(text, std::move(shown));
   text_area_ = area;
   text_area_->setReadOnly(true);
   text_area_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   text_area_->setFrameShape(QFrame::NoFrame);
-  const QTextOption::WrapMode wrap = WrapModeFor(text);
+  const QTextOption::WrapMode wrap = WrapModeFor(area->Shown());
   text_area_->setWordWrapMode(wrap);
   text_area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   text_area_->setContextMenuPolicy(Qt::DefaultContextMenu);
@@ -186,19 +346,21 @@ ErrorBox::ErrorBox(QWidget* parent, const QString& caption, const QString& text)
   const int height_slack = margins + 2;
   const int widest = std::min(available.width() / 2, 60 * metrics.averageCharWidth());
   const int tallest = available.height() / 2;
-  const bool measured = text.size() <= kMeasuredLength;
+  const QString& shown_text = area->Shown();
+  const bool measured = shown_text.size() <= kMeasuredLength;
   const int text_width =
-      measured ? NaturalWidth(text, metrics, widest - width_slack) : widest - width_slack;
+      measured ? NaturalWidth(shown_text, metrics, widest - width_slack) : widest - width_slack;
   const int width =
       std::max(text_width + width_slack, std::min(widest, 20 * metrics.averageCharWidth()));
-  const int text_height = measured ? WrappedHeight(text, text_area_->font(), wrap,
-                                                   width - width_slack, tallest - height_slack)
-                                   : tallest - height_slack;
+  const int text_height =
+      measured ? WrappedHeight(shown_text, text_area_->font(), wrap, width - width_slack,
+                               tallest - height_slack)
+               : tallest - height_slack;
   area->SetSizeHint(QSize(width, text_height + height_slack));
   if (text_height + height_slack >= tallest) {
     // Too long to be seen whole: it scrolls, and the line above shows both its ends.
     text_area_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    summary_->setText(StartAndEnd(text, summary_->fontMetrics(), width));
+    summary_->setText(StartAndEnd(text, outside, summary_->fontMetrics(), width));
     summary_->show();
   }
   ok_->setFocus();
@@ -208,7 +370,8 @@ void ErrorBox::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   // The text goes in once the area has its final width, so that it is laid out only once: for
   // a text of a million characters that is most of the time the box takes to show.
-  if (text_area_->document()->isEmpty() && !text_.isEmpty()) text_area_->setPlainText(text_);
+  const QString& shown = static_cast<SizedTextArea*>(text_area_)->Shown();
+  if (text_area_->document()->isEmpty() && !shown.isEmpty()) text_area_->setPlainText(shown);
   QAccessibleEvent alert(this, QAccessible::Alert);
   QAccessible::updateAccessibility(&alert);
 }

@@ -6,7 +6,11 @@
 // is active again afterwards. It returns when the box is closed.
 //
 // The text is shown exactly as given, as plain text: nothing in it is interpreted as markup
-// (tags, entities and image references show as the characters they are). It is at any length
+// (tags, entities and image references show as the characters they are). The outside text an
+// error quotes (a field's text, a file name: runtime/error_box_text.h) is shown isolated
+// between a first strong isolate and a pop directional isolate, so that it reads in its own
+// direction and the program's words around it always read in theirs, whatever directional
+// controls it holds. What is copied from the box is the text as given, without those isolates. It is at any length
 // in a read-only area that wraps it (between words where it can, anywhere else where it
 // must), can be selected and copied, and scrolls when it is longer than the area. The box is
 // sized to its text but never beyond a part of the screen, so it always fits there with OK in
@@ -49,7 +53,8 @@ class ErrorBox final : public QDialog {
   // End of public API. Test-only accessors follow: they let tests look at the box's parts and
   // press its button, and nothing else calls them.
 
-  // The area that shows the text; it receives the text when the box is first shown.
+  // The area that shows the text, with the isolates around the outside text; it receives the
+  // text when the box is first shown.
   QPlainTextEdit* TextArea() const { return text_area_; }
   // The one-line view of the text's start and end; hidden while the whole text fits the area.
   QLabel* Summary() const { return summary_; }

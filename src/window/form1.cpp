@@ -11,9 +11,11 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMoveEvent>
 #include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QScrollArea>
 #include <QShowEvent>
@@ -80,8 +82,9 @@ TForm1::TForm1(ErrorBoxFn show_error, FigurePainter paint)
 
   BuildKeyboard();
 
-  // The frame's top-left corner as asked of the window system, and the size of the area
-  // inside the frame: the menu bar above the client area.
+  // The frame's top-left corner as asked of the window system (FitScreen moves it onto the
+  // screen's room), and the size of the area inside the frame: the menu bar above the client
+  // area.
   move(-1, 8);
   resize(kClientWidth, kMenuBarHeight + kClientHeight);
   FitScreen();
@@ -207,19 +210,54 @@ void TForm1::BuildKeyboard() {
 void TForm1::Dispatch(Handler handler, QObject* sender) {
   RunHandler([this, handler, sender] { (this->*handler)(sender); },
              [this](const QString& text) { show_error_(this, title_, text); });
+  // A save that ended here, its error shown, lets the next queued one run.
+  PostQueuedSave();
+}
+
+void TForm1::PostQueuedSave() {
+  if (saving_ || queued_saves_.empty() || queued_save_posted_) return;
+  queued_save_posted_ = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        queued_save_posted_ = false;
+        if (!queued_saves_.empty()) Dispatch(&TForm1::RunQueuedSave, this);
+      },
+      Qt::QueuedConnection);
 }
 
 void TForm1::FitScreen() {
   // On a small screen, or at a large scale factor, the window starts smaller than its page,
-  // which the scroll area then scrolls; the picture itself is never scaled down. The frame's
-  // own size is known once the window is shown.
+  // which the scroll area then scrolls; the picture itself is never scaled down. The whole
+  // window, frame and title bar included, lies within the room the screen has: it is made
+  // small enough and moved in from the edges it would cross. The frame's own size is known
+  // only once the window manager has framed the shown window; until then it counts as none.
   const QScreen* shown_on = screen();
   if (shown_on == nullptr) return;
-  const QSize room = shown_on->availableGeometry().size();
+  const QRect room = shown_on->availableGeometry();
   const QSize frame = frameGeometry().size() - geometry().size();
-  const QSize fitting(std::min(width(), room.width() - frame.width()),
-                      std::min(height(), room.height() - frame.height()));
+  // At a scale factor other than 1 the frame's edges, the room and the window's size and place
+  // are each rounded to whole logical pixels, and the window system places the window from
+  // them: a margin of two logical pixels on every side absorbs what that rounding can add up to.
+  const int margin = shown_on->devicePixelRatio() == 1.0 ? 0 : 2;
+  const QRect inner = room.adjusted(margin, margin, -margin, -margin);
+  const QSize fitting(std::min(width(), inner.width() - frame.width()),
+                      std::min(height(), inner.height() - frame.height()));
   if (fitting != size()) resize(fitting.expandedTo(QSize(1, 1)));
+  // The frame's top-left corner: where it was asked to be, moved right or down to the room's
+  // edge, and then left or up as far as the frame's size needs.
+  const QSize whole = size() + frame;
+  const QPoint asked = pos();
+  const QPoint inside(
+      std::max(inner.left(), std::min(asked.x(), inner.right() + 1 - whole.width())),
+      std::max(inner.top(), std::min(asked.y(), inner.bottom() + 1 - whole.height())));
+  if (inside != asked) move(inside);
+}
+
+void TForm1::FitScreenOnceFramed() {
+  if (fitted_framed_ || !isVisible() || frameGeometry().size() == geometry().size()) return;
+  fitted_framed_ = true;
+  FitScreen();
 }
 
 void TForm1::showEvent(QShowEvent* event) {
@@ -228,10 +266,22 @@ void TForm1::showEvent(QShowEvent* event) {
     fitted_on_show_ = true;
     FitScreen();
   }
+  FitScreenOnceFramed();
+}
+
+void TForm1::moveEvent(QMoveEvent* event) {
+  QMainWindow::moveEvent(event);
+  FitScreenOnceFramed();
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  FitScreenOnceFramed();
 }
 
 void TForm1::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange) FitScreenOnceFramed();
   // Only the first activation redraws: not a return from a dialog or an error box, from
   // another application, or from being minimized.
   if (event->type() == QEvent::ActivationChange && isActiveWindow() && !activated_) {
@@ -253,18 +303,34 @@ void TForm1::Button1Click(QObject*) {
 
 void TForm1::BitBtn1Click(QObject*) { close(); }
 
-void TForm1::save1Click(QObject*) {
-  if (!saving_) save_commands_.Save(CurrentPicture());
-}
+void TForm1::save1Click(QObject*) { RunOrQueueSave(SaveCommand::kSave); }
 
-void TForm1::saveas1Click(QObject*) {
-  if (!saving_) save_commands_.SaveAs(CurrentPicture());
-}
+void TForm1::saveas1Click(QObject*) { RunOrQueueSave(SaveCommand::kSaveAs); }
 
 void TForm1::RadioGroup1Click(QObject* Sender) { Button1Click(Sender); }
 
-void TForm1::Button2Click(QObject*) {
-  if (!saving_) save_commands_.SaveAs(CurrentPicture());
+void TForm1::Button2Click(QObject*) { RunOrQueueSave(SaveCommand::kSaveAs); }
+
+void TForm1::RunOrQueueSave(SaveCommand command) {
+  if (saving_) {
+    queued_saves_.push_back({command, std::make_unique<Raster>(CurrentPicture())});
+    return;
+  }
+  RunSave(command, CurrentPicture());
+}
+
+void TForm1::RunSave(SaveCommand command, const Raster& picture) {
+  if (command == SaveCommand::kSave) {
+    save_commands_.Save(picture);
+  } else {
+    save_commands_.SaveAs(picture);
+  }
+}
+
+void TForm1::RunQueuedSave(QObject*) {
+  const QueuedSave next = std::move(queued_saves_.front());
+  queued_saves_.pop_front();
+  RunSave(next.command, *next.picture);
 }
 
 void TForm1::WriteInBackground(const Raster& picture, const std::string& file_name) {
@@ -286,8 +352,10 @@ void TForm1::WriteInBackground(const Raster& picture, const std::string& file_na
   writer.join();
   saving_ = false;
   if (close_after_save_) {
-    // The window was closed meanwhile: it closes now, once this handler has returned, and a
-    // save that the closing ended is no error to show.
+    // The window was closed meanwhile: it closes now, once this handler has returned, the
+    // saves queued behind this one are dropped, and a save that the closing ended is no error
+    // to show.
+    queued_saves_.clear();
     QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
     if (cancel_save_) return;
   }
@@ -301,6 +369,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  queued_saves_.clear();
   QMainWindow::closeEvent(event);
 }
 

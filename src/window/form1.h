@@ -22,11 +22,14 @@
 //     in the folder FormCreate recorded. A file that cannot be written is reported in the error
 //     box; the name stays remembered, so the next Save tries that file again.
 // A save never holds the window: the picture is encoded at once, then written on a thread of
-// its own while the window goes on painting and taking clicks and keys (another save command
-// meanwhile does nothing). A file that takes no byte for kSaveStallLimit (a named pipe whose
-// reader does not read, a stalled device) ends the save with the write error.
+// its own while the window goes on painting and taking clicks and keys. A save command given
+// meanwhile is queued with a copy of the picture as it stands then, and run once the save being
+// written has ended (and its error, if any, has been shown), in the order given; a queued Save
+// As opens its dialog only then. A file that takes no byte for kSaveStallLimit (a named pipe
+// whose reader does not read, a stalled device) ends the save with the write error.
 // Every close route closes the window at once; nothing asks. During a save, closing ends the
-// save as a failed one (the old file as it was, nothing left behind), then the window.
+// save as a failed one (the old file as it was, nothing left behind) and drops the queued
+// ones, then closes the window.
 //
 // The error box and the figure painter are passed in, so that tests can observe both without
 // blocking. Create on the GUI thread with a QApplication.
@@ -39,7 +42,9 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "figure/canvas.h"
@@ -158,16 +163,35 @@ class TForm1 : public QMainWindow {
  protected:
   void changeEvent(QEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
   using Handler = void (TForm1::*)(QObject* Sender);
   void Dispatch(Handler handler, QObject* sender);
+  // The save handlers' command, and one given while a save was being written.
+  enum class SaveCommand { kSave, kSaveAs };
+  struct QueuedSave {
+    SaveCommand command;
+    std::unique_ptr<Raster> picture;  // as it stood when the command was given
+  };
+  // Runs `command` on the current picture, or queues it while a save is being written.
+  void RunOrQueueSave(SaveCommand command);
+  void RunSave(SaveCommand command, const Raster& picture);
+  // Posts the run of the first queued save, once no save is being written.
+  void PostQueuedSave();
+  // The handler of the first queued save.
+  void RunQueuedSave(QObject* Sender);
   void BuildMenu();
   void BuildControls(QWidget* client);
   void BuildKeyboard();
-  // Makes the window no larger than the room its screen has for it.
+  // Makes the window, frame included, no larger than the room its screen has for it, and
+  // moves it into that room.
   void FitScreen();
+  // FitScreen once more, the first time the window manager's frame is known; never again, so
+  // that the window stays where the user moves it.
+  void FitScreenOnceFramed();
   // The save commands' writer: the picture encoded now, written on a thread of its own while
   // this waits in an event loop of its own; throws what the writer threw.
   void WriteInBackground(const Raster& picture, const std::string& file_name);
@@ -186,11 +210,14 @@ class TForm1 : public QMainWindow {
                                 WriteInBackground(picture, file_name);
                               }};
   bool saving_ = false;
+  std::deque<QueuedSave> queued_saves_;
+  bool queued_save_posted_ = false;
   std::atomic<bool> cancel_save_{false};
   bool close_after_save_ = false;
   std::chrono::milliseconds save_stall_limit_ = kSaveStallLimit;
   bool activated_ = false;
   bool fitted_on_show_ = false;
+  bool fitted_framed_ = false;
 };
 
 }  // namespace gratings

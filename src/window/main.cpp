@@ -2,7 +2,8 @@
 // window is closed.
 //
 // Without a display to open the window on (none named, or the one named cannot be reached),
-// it says so in one line on standard error and ends with status 1. When the window system
+// it says so in one line on standard error, naming the display it tried when one was named
+// (escaped as the renderer's error lines are), and ends with status 1. When the window system
 // fails otherwise (a platform plugin that does not exist or cannot start, such as wayland
 // where there is none), the line says so with Qt's own reasons. Qt itself would print
 // several lines about its platform plugins and abort.
@@ -18,15 +19,21 @@
 #include <string>
 #include <vector>
 
+#include "runtime/escaping.h"
 #include "runtime/exit_status.h"
 #include "runtime/standard_streams.h"
 #include "window/form1.h"
 
 namespace {
 
-constexpr char kNoDisplay[] =
-    "gratings: no display to open the window on; gratings-render writes the same picture "
-    "without one\n";
+// The no-display line; `tried` is the display named (DISPLAY or -display), or empty.
+std::string NoDisplay(const QString& tried) {
+  std::string line = "gratings: no display to open the window on";
+  if (!tried.isEmpty()) {
+    line += " (display \"" + gratings::EscapeForLine(tried.toStdString()) + "\" cannot be reached)";
+  }
+  return line + "; gratings-render writes the same picture without one\n";
+}
 
 // Qt's messages while the application starts, held back until it is known whether the window
 // system could be reached.
@@ -41,16 +48,16 @@ std::vector<HeldMessage> held_messages;
 // cannot reach a display is the usual case, "no display"; any other failure is told with what
 // Qt said about it (its platform messages, else the first line of its fatal message).
 std::string StartUpFailure(const QString& fatal_text) {
+  // Qt's X11 platform names the display it tried after this, nothing when none was named.
+  static const QString kCouldNotConnect = QStringLiteral("could not connect to display ");
   QStringList reasons;
-  bool no_display = false;
   for (const HeldMessage& message : held_messages) {
     if (!message.category.startsWith("qt.qpa")) continue;
-    if (message.category == "qt.qpa.xcb" && message.text.contains("could not connect to display")) {
-      no_display = true;
+    if (message.category == "qt.qpa.xcb" && message.text.startsWith(kCouldNotConnect)) {
+      return NoDisplay(message.text.mid(kCouldNotConnect.size()));
     }
     reasons << message.text.simplified();
   }
-  if (no_display) return kNoDisplay;
   if (reasons.isEmpty()) reasons << fatal_text.section('\n', 0, 0).simplified();
   return "gratings: the window system could not be started: " +
          reasons.join("; ").toStdString() + "\n";

@@ -8,7 +8,8 @@
 //     byte with the renderer's file for the defaults; choose the plaid pattern, save with the
 //     menu's Save, and compare the same file with the renderer's plaid file; the program keeps
 //     no settings;
-//   - without a display, the window program says so in one line and ends with status 1.
+//   - without a display, the window program says so in one line, naming the display it tried,
+//     and ends with status 1.
 //
 // Keys, clicks and window look-ups go through xdotool. A capture of the whole window is left in
 // the build tree as window-screenshot.png.
@@ -25,17 +26,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
 
 #include "support/qt_files.h"
+#include "support/x_server.h"
 
 namespace gratings {
 
@@ -185,10 +182,10 @@ class EndToEndTest : public QObject {
 
     const QString window = FindWindow("Form1");
     QVERIFY2(!window.isEmpty(), "the window Form1 did not appear");
-    // With no window manager here, the window stands exactly where it asked to, with no frame:
-    // the menu bar and the client area below it.
+    // With no window manager here, the window has no frame: it stands where it asked to,
+    // (-1, 8), moved onto the screen, with the menu bar and the client area below it.
     const Geometry g = WindowGeometry(window);
-    QCOMPARE(g.x, -1);
+    QCOMPARE(g.x, 0);
     QCOMPARE(g.y, 8);
     QCOMPARE(g.width, 787);
     QCOMPARE(g.height, 19 + 512);
@@ -235,16 +232,28 @@ class EndToEndTest : public QObject {
 
   // Without a display, none named or the one named not there: one line on standard error, and
   // status 1.
+  // The line names the display tried, escaped like the renderer's error lines.
   void WithoutADisplaySaysSoInOneLine_data() {
     QTest::addColumn<QString>("display");  // empty: no DISPLAY at all
+    QTest::addColumn<QByteArray>("line");
+    const QByteArray tail = "; gratings-render writes the same picture without one\n";
     // A display number with no server behind it.
     int unused = 4000;
     while (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(unused))) ++unused;
-    QTest::newRow("none") << QString();
-    QTest::newRow("not there") << QStringLiteral(":%1").arg(unused);
+    QTest::newRow("none") << QString() << "gratings: no display to open the window on" + tail;
+    QTest::newRow("not there")
+        << QStringLiteral(":%1").arg(unused)
+        << "gratings: no display to open the window on (display \":" + QByteArray::number(unused) +
+               "\" cannot be reached)" + tail;
+    // Not even a display name: refused before any connection is tried.
+    QTest::newRow("control characters in the name")
+        << QStringLiteral(":1\x1b[31m\n")
+        << "gratings: no display to open the window on (display \":1\\x1b[31m\\n\" cannot be "
+           "reached)" + tail;
   }
   void WithoutADisplaySaysSoInOneLine() {
     QFETCH(QString, display);
+    QFETCH(QByteArray, line);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
       environment.remove(name);
@@ -260,9 +269,7 @@ class EndToEndTest : public QObject {
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 1);
     QCOMPARE(program.readAllStandardOutput(), QByteArray());
-    const QByteArray error = program.readAllStandardError();
-    QVERIFY2(error.endsWith('\n') && error.count('\n') == 1, error.constData());
-    QVERIFY2(error.contains("no display") && error.contains("gratings-render"), error.constData());
+    QCOMPARE(program.readAllStandardError(), line);
     QVERIFY(QDir(folder.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
   }
 
@@ -370,50 +377,8 @@ class EndToEndTest : public QObject {
 
 }  // namespace gratings
 
-namespace {
-
-// An Xvfb server on a free display, for the life of the object.
-class XServer {
- public:
-  XServer() {
-    int pipe_fds[2];
-    if (pipe(pipe_fds) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(pipe_fds[0]);
-      const int quiet = open("/dev/null", O_WRONLY);
-      if (quiet >= 0) dup2(quiet, STDERR_FILENO);
-      const std::string fd = std::to_string(pipe_fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
-             "-nolisten", "tcp", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(pipe_fds[1]);
-    // The server writes its display number when it is ready to accept clients.
-    char c;
-    while (pid_ > 0 && read(pipe_fds[0], &c, 1) == 1 && c != '\n') display_ += c;
-    close(pipe_fds[0]);
-  }
-  ~XServer() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-  }
-  XServer(const XServer&) = delete;
-  XServer& operator=(const XServer&) = delete;
-
-  // ":N", or empty when the server did not start.
-  std::string Display() const { return display_.empty() ? display_ : ":" + display_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-};
-
-}  // namespace
-
 int main(int argc, char* argv[]) {
-  XServer server;
+  gratings::XServer server;
   if (server.Display().empty()) {
     std::fprintf(stderr, "could not start Xvfb\n");
     return 1;

@@ -1,13 +1,22 @@
 // The error box as the user sees it.
 #include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QTest>
 #include <QWidget>
 
+#include <tuple>
+
+#include "runtime/error_box_text.h"
+#include "runtime/errors.h"
 #include "support/modal_box.h"
 #include "window/error_box.h"
 
@@ -27,6 +36,29 @@ QString Repeated(const QString& word, int count) {
 // The conversion error's text for a field holding `field`.
 QString ConversionText(const QString& field) {
   return QStringLiteral("'%1' は数値ではありません.").arg(field);
+}
+
+// `text` without first strong and pop directional isolates (for texts that hold none of
+// their own).
+QString WithoutIsolates(QString text) {
+  text.remove(QChar(0x2068));
+  text.remove(QChar(0x2069));
+  return text;
+}
+
+// The box text of an error, as the window makes it.
+QString BoxText(const Exception& error) {
+  return QString::fromStdString(ErrorBoxText(error.Message()));
+}
+
+// Where the character at `position` of the area's document is drawn: its paragraph, its line
+// in it, and its left edge (the cursor's place before it).
+std::tuple<int, int, qreal> DrawnAt(QPlainTextEdit& area, int position) {
+  const QTextBlock block = area.document()->findBlock(position);
+  const QTextLayout* layout = block.layout();
+  const int in_block = position - block.position();
+  const QTextLine line = layout->lineForTextPosition(in_block);
+  return {block.blockNumber(), line.lineNumber(), line.cursorToX(in_block)};
 }
 
 }  // namespace
@@ -83,7 +115,7 @@ class ErrorBoxTest : public QObject {
     WhenErrorBoxShown([&](ErrorBox* box) {
       seen = true;
       QCOMPARE(box->Text(), text);
-      QCOMPARE(box->TextArea()->toPlainText(), text);
+      QCOMPARE(WithoutIsolates(box->TextArea()->toPlainText()), text);
       QVERIFY(box->TextArea()->isReadOnly());
 
       const QRect screen = box->screen()->availableGeometry();
@@ -111,7 +143,7 @@ class ErrorBoxTest : public QObject {
       } else {
         QVERIFY(box->Summary()->isVisible());
         QVERIFY(scroll->maximum() > 0);
-        const QString summary = box->Summary()->text();
+        const QString summary = WithoutIsolates(box->Summary()->text());
         const qsizetype gap = summary.indexOf(QChar(0x2026));
         QVERIFY(gap > 0);
         const QString start = summary.left(gap);
@@ -131,6 +163,83 @@ class ErrorBoxTest : public QObject {
     ShowErrorBox(&owner, QStringLiteral("gratings"), text);
     QVERIFY(seen);
     QVERIFY(closed_by_enter);
+  }
+
+  // Whatever directional characters the quoted text holds, the program's own words are drawn
+  // in their order, left to right, and what is copied from the box is the text as given.
+  void ProgramWordsReadInOrderAndCopyAsGiven_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("before");  // the program's words before the quoted text
+    QTest::addColumn<int>("after");   // and after it
+    const auto conversion = [](const QString& field) {
+      return BoxText(EConvertError(field.toStdString()));
+    };
+    const auto file = [](const QString& name) {
+      return BoxText(EFCreateError(name.toStdString(), 0));
+    };
+    const int convert_before = 1;
+    const int convert_after = QStringLiteral("' は数値ではありません.").size();
+    const int file_before = QStringLiteral("ファイル ").size();
+    const int file_after = QStringLiteral(" を作成できません.").size();
+    const QString fields[][2] = {
+        {"right-to-left override", QStringView(u"\u202E12345").toString()},
+        {"right-to-left embedding", QStringView(u"\u202Babc").toString()},
+        {"right-to-left isolate left open", QStringView(u"\u2067abc").toString()},
+        {"a pop isolate, then an override", QStringView(u"\u2069\u202Eabc").toString()},
+        {"two pop isolates and an override", QStringView(u"a\u2069\u2069\u202Eb").toString()},
+        {"an override over a line break", QStringView(u"\u202Ea\nb\u202Ec").toString()},
+        {"an override over a paragraph separator", QStringView(u"\u202Ea\u2029b").toString()},
+        {"Hebrew", QStringView(u"\u05E9\u05DC\u05D5\u05DD").toString()},
+        {"Arabic and digits", QStringView(u"\u0627\u0644\u0639\u062F\u062F 12").toString()},
+        {"a byte order mark and an override", QStringView(u"\uFEFF\u202E12").toString()},
+    };
+    for (const auto& [name, field] : fields) {
+      QTest::addRow("field: %s", qPrintable(name))
+          << conversion(field) << convert_before << convert_after;
+      QTest::addRow("file: %s", qPrintable(name)) << file(field) << file_before << file_after;
+    }
+  }
+  void ProgramWordsReadInOrderAndCopyAsGiven() {
+    QFETCH(QString, text);
+    QFETCH(int, before);
+    QFETCH(int, after);
+    QWidget owner;
+    owner.show();
+    QVERIFY(QTest::qWaitForWindowActive(&owner));
+
+    bool seen = false;
+    WhenErrorBoxShown([&](ErrorBox* box) {
+      seen = true;
+      QCOMPARE(box->Text(), text);
+      QPlainTextEdit& area = *box->TextArea();
+      const int shown = area.document()->characterCount() - 1;  // less the final separator
+      // The program's words stand at both ends of what is shown.
+      QList<int> words;
+      for (int i = 0; i < before; ++i) words << i;
+      for (int i = shown - after; i < shown; ++i) words << i;
+      for (qsizetype i = 0; i + 1 < words.size(); ++i) {
+        const auto here = DrawnAt(area, words[i]);
+        const auto next = DrawnAt(area, words[i + 1]);
+        QVERIFY2(here < next, qPrintable(QStringLiteral("word character %1 is drawn at %2, "
+                                                        "the next one at %3")
+                                             .arg(i)
+                                             .arg(std::get<2>(here))
+                                             .arg(std::get<2>(next))));
+      }
+
+      // Copied: all of it, and the quoted text with the words after it.
+      area.selectAll();
+      area.copy();
+      QCOMPARE(QApplication::clipboard()->text(), text);
+      QTextCursor cursor = area.textCursor();
+      cursor.setPosition(before);
+      cursor.setPosition(shown, QTextCursor::KeepAnchor);
+      area.setTextCursor(cursor);
+      area.copy();
+      QCOMPARE(QApplication::clipboard()->text(), text.mid(before));
+    });
+    ShowErrorBox(&owner, QStringLiteral("gratings"), text);
+    QVERIFY(seen);
   }
 };
 

@@ -1,8 +1,10 @@
 // Form1's redraws: what triggers one and how often, the reading of the fields, and the errors.
 #include <QApplication>
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -199,6 +201,39 @@ class FormEventsTest : public QObject {
     probe.form->Button1->click();
     QCOMPARE(probe.error_texts, QStringList{shown});
     QCOMPARE(probe.PaintCount(), 1);
+  }
+
+  // Invisible characters pasted into a field stay in it, and the redraw converts the text with
+  // them: it is no number, and the error quotes it exactly, invisible characters included.
+  void PastedInvisibleCharactersReachTheConversion_data() {
+    // QStringView keeps a leading U+FEFF, which QString::fromUtf16 would take as a byte order
+    // mark and drop.
+    QTest::addColumn<QString>("text");
+    QTest::newRow("leading byte order mark") << QStringView(u"\uFEFF12").toString();
+    QTest::newRow("two leading byte order marks") << QStringView(u"\uFEFF\uFEFF12").toString();
+    QTest::newRow("trailing byte order mark") << QStringView(u"12\uFEFF").toString();
+    QTest::newRow("zero width space") << QStringView(u"1\u200B2").toString();
+    QTest::newRow("word joiner") << QStringView(u"\u206012").toString();
+    QTest::newRow("soft hyphen") << QStringView(u"\u00AD12").toString();
+    QTest::newRow("left-to-right mark") << QStringView(u"\u200E12").toString();
+    QTest::newRow("right-to-left override") << QStringView(u"\u202E12345").toString();
+  }
+  void PastedInvisibleCharactersReachTheConversion() {
+    QFETCH(QString, text);
+    FormProbe probe;
+    TForm1& form = *probe.form;
+    QVERIFY(probe.ShowActive());
+    const int paints = probe.PaintCount();
+    QApplication::clipboard()->setText(text);
+    form.Edit5->setFocus();
+    form.Edit5->selectAll();
+    QTest::keySequence(form.Edit5, QKeySequence::Paste);
+    QCOMPARE(form.Edit5->text(), text);
+
+    QTest::keyClick(form.Edit5, Qt::Key_Return);
+    QCOMPARE(probe.error_texts, QStringList{"'" + text + "' は数値ではありません."});
+    QCOMPARE(probe.PaintCount(), paints);
+    QCOMPARE(form.Edit5->text(), text);
   }
 
   void ErrorBoxIsCaptionedWithTheApplicationTitle() {

@@ -71,9 +71,17 @@ class FormKeysTest : public QObject {
       QTest::addRow("Shift+C on %s", control)
           << control << int(Qt::Key_C) << int(Qt::ShiftModifier) << 0 << 0 << true;
     }
-    for (const char* control : {"Edit7", "Edit4", "item", "Button1", "BitBtn1"}) {
+    // Alt+C and Alt+Shift+C close from anywhere; with Ctrl too nothing happens.
+    for (const char* control : {"Edit7", "Edit4", "item", "Button1", "Button2", "BitBtn1"}) {
       QTest::addRow("Alt+C on %s", control)
           << control << int(Qt::Key_C) << int(Qt::AltModifier) << 0 << 0 << true;
+      QTest::addRow("Alt+Shift+C on %s", control)
+          << control << int(Qt::Key_C) << int(Qt::AltModifier | Qt::ShiftModifier) << 0 << 0 << true;
+      QTest::addRow("Ctrl+Alt+C on %s", control)
+          << control << int(Qt::Key_C) << int(Qt::ControlModifier | Qt::AltModifier) << 0 << 0 << false;
+      QTest::addRow("Ctrl+Alt+Shift+C on %s", control)
+          << control << int(Qt::Key_C)
+          << int(Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier) << 0 << 0 << false;
     }
     QTest::newRow("C in a field is typed") << "Edit7" << int(Qt::Key_C) << none << 0 << 0 << false;
     QTest::newRow("Ctrl+C on a button") << "Button1" << int(Qt::Key_C) << int(Qt::ControlModifier) << 0 << 0 << false;

@@ -17,6 +17,8 @@
 #include <QStyleOptionButton>
 #include <QTest>
 
+#include <algorithm>
+
 #include "support/form_probe.h"
 #include "window/close_button.h"
 #include "window/door_glyph.h"
@@ -158,7 +160,9 @@ class FormLayoutTest : public QObject {
     QCOMPARE(form.windowTitle(), QStringLiteral("Form1"));
     QCOMPARE(form.objectName(), QStringLiteral("Form1"));
     QVERIFY(probe.ShowActive());
-    QCOMPARE(form.frameGeometry().topLeft(), QPoint(-1, 8));
+    // Asked for at (-1, 8), and moved onto the screen's room: the frame never starts off it.
+    const QRect room = form.screen()->availableGeometry();
+    QCOMPARE(form.frameGeometry().topLeft(), QPoint(std::max(-1, room.left()), 8));
     QCOMPARE(form.size(), QSize(787, 19 + 512));
     QCOMPARE(form.MainMenu1->geometry(), QRect(0, 0, 787, 19));
     QCOMPARE(form.ScrollArea()->viewport()->size(), QSize(787, 512));

@@ -3,6 +3,7 @@
 // The commands' own rules are tested without a window in tests/saving.
 #include <QAction>
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
@@ -12,13 +13,18 @@
 #include <QTimer>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "support/file_dialog_user.h"
@@ -68,6 +74,68 @@ class UnreadPipe {
 
  private:
   int reader_ = -1;
+};
+
+// A named pipe whose reader takes nothing until Let() is called, then reads until it has
+// `expected` bytes or a minute has passed. The pipe is also held open for writing, so that the
+// reader sees no end between two writers.
+class HeldPipe {
+ public:
+  HeldPipe(const QString& path, std::size_t expected) : expected_(expected) {
+    const QByteArray name = QFile::encodeName(path);
+    if (mkfifo(name.constData(), 0600) != 0) return;
+    reader_ = open(name.constData(), O_RDONLY | O_NONBLOCK);
+    if (reader_ >= 0) keeper_ = open(name.constData(), O_WRONLY | O_NONBLOCK);
+    if (keeper_ < 0) return;
+    thread_ = std::thread([this] { Read(); });
+  }
+  HeldPipe(const HeldPipe&) = delete;
+  HeldPipe& operator=(const HeldPipe&) = delete;
+  ~HeldPipe() {
+    Let();
+    if (thread_.joinable()) thread_.join();
+    if (keeper_ >= 0) close(keeper_);
+    if (reader_ >= 0) close(reader_);
+  }
+  bool Open() const { return keeper_ >= 0; }
+  void Let() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      let_ = true;
+    }
+    changed_.notify_all();
+  }
+  bool Done() const { return done_; }
+  // What was read; call once Done().
+  const QByteArray& Bytes() const { return bytes_; }
+
+ private:
+  void Read() {
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      changed_.wait(lock, [this] { return let_; });
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    char buffer[65536];
+    while (static_cast<std::size_t>(bytes_.size()) < expected_ &&
+           std::chrono::steady_clock::now() < deadline) {
+      pollfd waiting{reader_, POLLIN, 0};
+      if (poll(&waiting, 1, 100) <= 0) continue;
+      const ssize_t got = read(reader_, buffer, sizeof buffer);
+      if (got > 0) bytes_.append(buffer, got);
+    }
+    done_ = true;
+  }
+
+  std::size_t expected_;
+  int reader_ = -1;
+  int keeper_ = -1;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool let_ = false;
+  QByteArray bytes_;
+  std::atomic<bool> done_{false};
+  std::thread thread_;
 };
 
 }  // namespace
@@ -232,6 +300,114 @@ class FormSaveTest : public QObject {
     QCOMPARE(step, 2);
     QCOMPARE(probe.painted.back(), Plaid());
     QTRY_VERIFY(!form.isVisible());
+    QVERIFY(probe.error_texts.isEmpty());
+    QCOMPARE(QDir(folder_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                            QDir::NoDotAndDotDot),
+             QStringList{"fifo"});
+  }
+
+  // A save command given while a save is being written is run once that save has ended, on
+  // the picture as it stood when the command was given; a Save As asks for its name only then.
+  void ASaveGivenDuringASaveRunsAfterIt_data() {
+    QTest::addColumn<QString>("trigger");
+    QTest::newRow("manual save") << "Button2";
+    QTest::newRow("Save As") << "saveas1";
+    QTest::newRow("Save, to the same pipe") << "save1";
+  }
+  void ASaveGivenDuringASaveRunsAfterIt() {
+    QFETCH(QString, trigger);
+    const bool to_pipe = trigger == QLatin1String("save1");
+    const QByteArray defaults = ExpectedBmp(*ExpectedPicture(TFigureParams{}));
+    const QByteArray plaid = ExpectedBmp(*ExpectedPicture(Plaid()));
+    HeldPipe pipe(folder_.filePath("fifo"), defaults.size() * (to_pipe ? 2 : 1));
+    QVERIFY(pipe.Open());
+
+    FormProbe probe;
+    TForm1& form = *probe.form;
+    form.SetSaveStallLimitForTest(std::chrono::minutes(2));
+    QVERIFY(probe.ShowActive());
+    FileDialogUser user;
+    user.Then(FileDialogUser::Type("fifo"));
+    bool saving_when_asked = true;
+    if (!to_pipe) {
+      user.Then([&](QFileDialog& dialog) {
+        saving_when_asked = form.Saving();
+        FileDialogUser::Type("second.bmp")(dialog);
+      });
+    }
+    // While the first save waits for the reader: plaid is chosen, the command given, then
+    // horizontal chosen, and only then is the reader let read.
+    int step = 0;
+    int painted_before = 0;
+    bool queued_quietly = false;
+    QTimer user_meanwhile;
+    QObject::connect(&user_meanwhile, &QTimer::timeout, [&] {
+      if (!form.Saving()) return;
+      if (step == 0) {
+        painted_before = probe.PaintCount();
+        QTest::mouseClick(form.RadioGroup1->Item(kPatternPlaid), Qt::LeftButton);
+        step = 1;
+      } else if (step == 1 && probe.PaintCount() > painted_before) {
+        Trigger(form, trigger);
+        queued_quietly = form.Saving() && user.Opened() == 1 && probe.error_texts.isEmpty();
+        painted_before = probe.PaintCount();
+        QTest::mouseClick(form.RadioGroup1->Item(kPatternHorizontal), Qt::LeftButton);
+        step = 2;
+      } else if (step == 2 && probe.PaintCount() > painted_before) {
+        pipe.Let();
+        step = 3;
+      }
+    });
+    user_meanwhile.start(20);
+    QTest::mouseClick(form.Button2, Qt::LeftButton);  // back once the first save has ended
+    QCOMPARE(step, 3);
+    QVERIFY(queued_quietly);
+
+    if (to_pipe) {
+      QTRY_VERIFY_WITH_TIMEOUT(pipe.Done() && !form.Saving(), 90000);
+      QCOMPARE(pipe.Bytes().size(), 2 * defaults.size());
+      QVERIFY(pipe.Bytes().left(defaults.size()) == defaults);
+      QVERIFY(pipe.Bytes().mid(defaults.size()) == plaid);
+    } else {
+      const QString second = folder_.filePath("second.bmp");
+      QTRY_VERIFY_WITH_TIMEOUT(user.Opened() == 2 && !form.Saving() && QFile::exists(second),
+                               90000);
+      QVERIFY(!saving_when_asked);
+      QTRY_VERIFY_WITH_TIMEOUT(pipe.Done(), 90000);
+      QVERIFY(pipe.Bytes() == defaults);
+      QVERIFY(FileContents(second) == plaid);
+    }
+    QVERIFY(!user.TimedOut());
+    QVERIFY(probe.error_texts.isEmpty());
+    QCOMPARE(probe.painted.back().Pattern, kPatternHorizontal);
+  }
+
+  // Closing the window during a save drops the commands queued behind it: none of them runs.
+  void ClosingDuringASaveDropsTheQueuedOnes() {
+    const UnreadPipe pipe(folder_.filePath("fifo"));
+    QVERIFY(pipe.Open());
+    FormProbe probe;
+    TForm1& form = *probe.form;
+    QVERIFY(probe.ShowActive());
+    FileDialogUser user;
+    user.Then(FileDialogUser::Type("fifo"));
+    user.Then(FileDialogUser::Type("second.bmp"));
+    bool closed = false;
+    QTimer user_meanwhile;
+    QObject::connect(&user_meanwhile, &QTimer::timeout, [&] {
+      if (!form.Saving() || closed) return;
+      QTest::mouseClick(form.Button2, Qt::LeftButton);
+      form.save1->trigger();
+      form.close();
+      closed = true;
+    });
+    user_meanwhile.start(20);
+    QTest::mouseClick(form.Button2, Qt::LeftButton);
+    QVERIFY(closed);
+    QTRY_VERIFY(!form.isVisible());
+    // Anything still posted has had its turn once the event loop has run dry a few times.
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    QCOMPARE(user.Opened(), 1);
     QVERIFY(probe.error_texts.isEmpty());
     QCOMPARE(QDir(folder_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
                                             QDir::NoDotAndDotDot),
