@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Runs the commands the documentation shows, as a reader would type them, and fails on the
 # first that fails:
-#   - every ```sh block of README.md, unless the line before it says
+#   - every ```sh block of README.md, CONTRIBUTING.md and docs/*.md, unless the line before it
+#     says
 #     "<!-- not run by the documentation test: <why> -->" (installing, a display, long runs),
 #     each block in a fresh empty folder where build/ is the build tree, as in a checkout;
-#   - every ```python block of README.md (with the same exception), by Debian's python3 with
+#   - every ```python block of those files (with the same exception), by Debian's python3 with
 #     the build tree's Python module, each in a fresh empty folder too;
 #   - every example of gratings-render --help (which its manual page shows), in order, in one
 #     fresh empty folder with the build tree first on PATH.
@@ -36,32 +37,38 @@ run_in_empty_folder() {  # name, interpreter (bash or python), then the commands
 }
 
 blocks=0
-awk -v out="$work/block" '
-  /^```(sh|python)$/ {
-    if (!skip) { n++; file = out n "." substr($0, 4); printing = 1 }
-    skip = 0; next
-  }
-  /^```/ { printing = 0; next }
-  /<!-- not run by the documentation test:/ { skip = 1; next }
-  { if (printing) print > file; else if ($0 != "") skip = 0 }
-' "$root/README.md"
-for block in "$work"/block*; do
-  [ -e "$block" ] || continue
-  blocks=$((blocks + 1))
-  case $block in
-    *.sh) run_in_empty_folder "readme-$(basename "$block")" bash <"$block" ;;
-    *.python)
-      # A build without the Python module (the sanitizer build) cannot run these.
-      if [ -d "$build/python/gratings" ]; then
-        run_in_empty_folder "readme-$(basename "$block")" python <"$block"
-      else
-        echo "skipped readme-$(basename "$block"): this build has no Python module"
-      fi ;;
-  esac
+documents=("$root/README.md" "$root/CONTRIBUTING.md" "$root"/docs/*.md)
+for document in "${documents[@]}"; do
+  [ -e "$document" ] || continue
+  name=$(basename "$document" .md)
+  rm -f "$work"/block*
+  awk -v out="$work/block" '
+    /^```(sh|python)$/ {
+      if (!skip) { n++; file = out n "." substr($0, 4); printing = 1 }
+      skip = 0; next
+    }
+    /^```/ { printing = 0; next }
+    /<!-- not run by the documentation test:/ { skip = 1; next }
+    { if (printing) print > file; else if ($0 != "") skip = 0 }
+  ' "$document"
+  for block in "$work"/block*; do
+    [ -e "$block" ] || continue
+    blocks=$((blocks + 1))
+    case $block in
+      *.sh) run_in_empty_folder "$name-$(basename "$block")" bash <"$block" ;;
+      *.python)
+        # A build without the Python module (the sanitizer build) cannot run these.
+        if [ -d "$build/python/gratings" ]; then
+          run_in_empty_folder "$name-$(basename "$block")" python <"$block"
+        else
+          echo "skipped $name-$(basename "$block"): this build has no Python module"
+        fi ;;
+    esac
+  done
 done
-[ "$blocks" -gt 0 ] || { echo "FAILED: no command block found in README.md" >&2; exit 1; }
+[ "$blocks" -gt 0 ] || { echo "FAILED: no command block found in the documents" >&2; exit 1; }
 
 examples=$("$build/gratings-render" --help | sed -n '/^Examples:$/,$p' | sed -n 's/^  //p')
 [ -n "$examples" ] || { echo "FAILED: gratings-render --help shows no example" >&2; exit 1; }
 run_in_empty_folder help-examples bash <<<"$examples"
-echo "every documented command ran: $blocks README blocks and the --help examples"
+echo "every documented command ran: $blocks blocks of the documents and the --help examples"

@@ -7,6 +7,11 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
+# Each phase says when it starts and how long the run has taken, so a long run shows where it is.
+start=$SECONDS
+phase() { echo "== test.sh, after $(( (SECONDS - start) / 60 )) min: $*"; }
+
+phase "installing what is missing"
 bash scripts/install-deps.sh
 
 # An existing tree keeps its build type; tests and benchmarks are turned on whatever it had.
@@ -15,14 +20,18 @@ build_type=()
 [ -f build/CMakeCache.txt ] || build_type=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
 werror=OFF
 [ "${CI:-}" = true ] && werror=ON
+phase "building build/"
 cmake -S . -B build "${build_type[@]}" -DGRATINGS_BUILD_TESTS=ON -DGRATINGS_BENCH=ON \
   -DGRATINGS_WERROR=$werror
 cmake --build build -j2
+phase "running every test of build/"
 ctest --test-dir build --output-on-failure -j2
 
+phase "building build/sanitize (AddressSanitizer, UndefinedBehaviorSanitizer)"
 cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGRATINGS_SANITIZE=ON -DGRATINGS_WITH_QT=OFF \
   -DGRATINGS_WERROR=$werror
 cmake --build build/sanitize -j2
+phase "running the tests of build/sanitize"
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
   ctest --test-dir build/sanitize --output-on-failure -j2
 
@@ -32,7 +41,9 @@ for tool in "${packaging_tools[@]}"; do
   command -v "$tool" >/dev/null || missing_tools+=("$tool")
 done
 if [ ${#missing_tools[@]} -eq 0 ]; then
+  phase "building and checking the Debian packages"
   bash scripts/package-test.sh
 else
   echo "Skipping the package test: missing ${missing_tools[*]}" >&2
 fi
+phase "done"

@@ -83,8 +83,8 @@ class X87Scope {
   alignas(16) std::array<std::uint8_t, 28> saved_env_{};
 };
 
-// End of public API. Test-only functions follow: they let tests look at an extended value's
-// bytes and at the unit's control word, and are called by nothing else.
+// End of public API. Test-only declarations follow: they let tests look at an extended
+// value's bytes and at the unit's control word, and nothing else uses them.
 
 // The ten bytes of an extended value, least significant first (as many as the format has).
 std::array<std::uint8_t, 10> ExtendedBytes(Extended value);

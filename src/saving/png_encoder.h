@@ -24,8 +24,9 @@ namespace gratings {
 
 std::vector<std::uint8_t> EncodePng(const Raster& raster, std::span<const PngText> texts = {});
 
-// End of public API. What follows lets tests check the pixels written and the benchmark time
-// the encoder against the compression it cannot avoid.
+// End of public API. Test-only declarations follow: they let tests check the pixels written
+// and the benchmark time the encoder against the compression it cannot avoid, and nothing
+// else uses them.
 
 // The image data before compression: each row as a filter byte and its samples, grey (one
 // sample a pixel) when every pixel has red = green = blue, red-green-blue otherwise.

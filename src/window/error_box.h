@@ -50,8 +50,8 @@ class ErrorBox final : public QDialog {
   // The text, exactly as given.
   const QString& Text() const { return text_; }
 
-  // End of public API. Test-only accessors follow: they let tests look at the box's parts and
-  // press its button, and nothing else calls them.
+  // End of public API. Test-only declarations follow: they let tests look at the box's parts
+  // and press its button, and nothing else uses them.
 
   // The area that shows the text, with the isolates around the outside text; it receives the
   // text when the box is first shown.

@@ -141,8 +141,11 @@ class TForm1 : public QMainWindow {
   // field whose text is not a whole number.
   TFigureParams ReadFigureParams() const;
 
-  // End of public API. Test-only accessors follow: they let the window's tests look at state
-  // the window keeps to itself, and nothing else calls them.
+  // How long a file may take no byte before its save ends with the write error.
+  static constexpr std::chrono::seconds kSaveStallLimit{10};
+
+  // End of public API. Test-only declarations follow: they let tests look at state the
+  // window keeps to itself and shorten its stall limit, and nothing else uses them.
 
   // The folder the save dialog opens in: the current directory when FormCreate ran.
   const std::string& SaveDialogInitialDir() const { return SaveDialog1.InitialDir(); }
@@ -153,10 +156,7 @@ class TForm1 : public QMainWindow {
   // The scroll area that holds the client area.
   QScrollArea* ScrollArea() const { return scroll_area_; }
 
-  // How long a file may take no byte before its save ends with the write error.
-  static constexpr std::chrono::seconds kSaveStallLimit{10};
-
-  // End of public API. Test-only: whether a save is being written, and a shorter stall limit.
+  // Whether a save is being written; a shorter stall limit.
   bool Saving() const { return saving_; }
   void SetSaveStallLimitForTest(std::chrono::milliseconds limit) { save_stall_limit_ = limit; }
 

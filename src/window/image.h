@@ -47,8 +47,8 @@ class TImage : public QWidget {
   int PixelBlock() const;
   QSize PictureSize() const;
 
-  // End of public API. Test-only accessors follow: they let the tests see when the display
-  // form is converted, and nothing else calls them.
+  // End of public API. Test-only declarations follow: they let tests see when the display
+  // form is converted, and nothing else uses them.
 
   // The display form as it stands (Format_RGB32, null before the first Canvas()), and whether
   // it shows the picture's current state.
