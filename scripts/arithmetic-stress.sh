@@ -6,8 +6,9 @@
 # prints how many were compared and how many differ, and the script fails if any differ.
 # The operation "sin" (not run unless named) measures the software sine against the unit's
 # on the figure's arguments: the unit's last bit is not always correctly rounded, so it counts
-# one-ulp differences and fails only on larger ones, e.g.
-#   scripts/arithmetic-stress.sh 10000000 1 sin
+# one-ulp differences and fails only on larger ones; "sin_reduced" does the same for the
+# reduced-argument sine (SoftSinOfReducedArgument), e.g.
+#   scripts/arithmetic-stress.sh 10000000 1 sin sin_reduced
 # x86 only (elsewhere there is no unit to compare with).
 # usage: scripts/arithmetic-stress.sh [COUNT [SEED [OPERATION...]]]
 set -euo pipefail

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that are missing, for one of two purposes:
 #   scripts/install-deps.sh run   building the two programs and running the window
-#   scripts/install-deps.sh       (or "all") that, and testing, benchmarking and packaging
+#   scripts/install-deps.sh       (or "all") that, and testing, benchmarking, packaging and
+#                                 the arm64 cross-test (adds the arm64 architecture to dpkg)
 # Safe to run again: on a ready machine it only checks and returns. Needs root, or sudo.
 set -euo pipefail
 
@@ -20,10 +21,15 @@ test_packages=(
   clang libfuzzer-14-dev
   dpkg-dev help2man lintian desktop-file-utils appstream man-db file debootstrap
 )
+# scripts/cross-test.sh: the arm64 cross compiler, qemu-user and the arm64 libraries.
+cross_packages=(
+  g++-aarch64-linux-gnu qemu-user-static
+  libgtest-dev:arm64 libspng-dev:arm64 zlib1g-dev:arm64 nettle-dev:arm64
+)
 
 case "${1:-all}" in
   run) packages=("${run_packages[@]}") ;;
-  all) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  all) packages=("${run_packages[@]}" "${test_packages[@]}" "${cross_packages[@]}") ;;
   *) echo "usage: $0 [run|all]" >&2; exit 2 ;;
 esac
 
@@ -42,5 +48,11 @@ if [ "$(id -u)" -ne 0 ]; then
   sudo_cmd=(sudo)
 fi
 export DEBIAN_FRONTEND=noninteractive
+# The :arm64 packages need the architecture added before the package lists are read.
+case " ${missing[*]}" in
+  *:arm64*)
+    dpkg --print-foreign-architectures | grep -qx arm64 || "${sudo_cmd[@]}" dpkg --add-architecture arm64
+    ;;
+esac
 "${sudo_cmd[@]}" apt-get update -qq
 "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything into build/, runs every test, then builds the
-# toolkit-free code a second time with AddressSanitizer + UndefinedBehaviorSanitizer and runs
-# its tests, and builds and checks the Debian package when the packaging tools are there.
+# toolkit-free code a second time with AddressSanitizer + UndefinedBehaviorSanitizer and the
+# software arithmetic and runs its tests, cross-builds it for arm64 and runs its tests and
+# renders there (scripts/cross-test.sh), and builds and checks the Debian package when the
+# packaging tools are there.
 # Exits non-zero on the first failure.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -27,13 +29,21 @@ cmake --build build -j2
 phase "running every test of build/"
 ctest --test-dir build --output-on-failure -j2
 
-phase "building build/sanitize (AddressSanitizer, UndefinedBehaviorSanitizer)"
+# The sanitizer build also runs every figure test on the software arithmetic, which the main
+# build (x87 on x86) does not use.
+phase "building build/sanitize (AddressSanitizer, UndefinedBehaviorSanitizer, software arithmetic)"
 cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGRATINGS_SANITIZE=ON -DGRATINGS_WITH_QT=OFF \
-  -DGRATINGS_WERROR=$werror
+  -DGRATINGS_ARITHMETIC=software -DGRATINGS_WERROR=$werror
 cmake --build build/sanitize -j2
 phase "running the tests of build/sanitize"
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
   ctest --test-dir build/sanitize --output-on-failure -j2
+
+# The arm64 build (software arithmetic) under qemu-user, its renders compared with x86's.
+if [ "$(uname -m)" = x86_64 ]; then
+  phase "the arm64 build under qemu-user, its renders compared with x86's"
+  bash scripts/cross-test.sh arm64
+fi
 
 packaging_tools=(dpkg-deb dpkg-shlibdeps lintian desktop-file-validate appstreamcli help2man man)
 missing_tools=()

@@ -9,6 +9,14 @@
 #include "figure/testing/literal_figure.h"
 #include "runtime/errors.h"
 
+#ifdef GRATINGS_BENCH_SOFTWARE_COPY
+// draw_figure_software_bench.cpp: DrawFigure with the software arithmetic, for the same
+// default figures as BM_DrawFigure.
+namespace gratings_software {
+void RegisterSoftwareDrawFigureBenchmarks();
+}
+#endif
+
 namespace gratings {
 namespace {
 
@@ -76,6 +84,9 @@ void RegisterAll() {
     benchmark::RegisterBenchmark(c.name, [=](benchmark::State& s) { Run(s, fast, c.params); })
         ->Unit(benchmark::kMicrosecond);
   }
+#ifdef GRATINGS_BENCH_SOFTWARE_COPY
+  gratings_software::RegisterSoftwareDrawFigureBenchmarks();
+#endif
   benchmark::RegisterBenchmark("BM_DrawFigureLiteral/plaid",
                                [=](benchmark::State& s) { Run(s, literal, Pattern(0)); })
       ->Unit(benchmark::kMicrosecond);

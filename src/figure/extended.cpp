@@ -1,40 +1,40 @@
 #include "figure/extended.h"
 
-#include <cmath>
 #include <cstring>
 #include <limits>
 
 namespace gratings {
 
-#ifdef GRATINGS_X87
+#ifdef GRATINGS_EXTENDED_X87
 static_assert(std::numeric_limits<long double>::digits == 64,
               "long double must be the x87 extended format");
 #endif
 
+namespace {
+constexpr std::array<std::uint8_t, 10> kPiBytes = {0x35, 0xC2, 0x68, 0x21, 0xA2,
+                                                   0xDA, 0x0F, 0xC9, 0x00, 0x40};
+}  // namespace
+
 Extended ExtendedPi() {
-#ifdef GRATINGS_X87
-  static constexpr std::uint8_t kBytes[10] = {0x35, 0xC2, 0x68, 0x21, 0xA2,
-                                              0xDA, 0x0F, 0xC9, 0x00, 0x40};
-  Extended pi = 0;
-  std::memcpy(&pi, kBytes, sizeof kBytes);
-  return pi;
+#ifdef GRATINGS_EXTENDED_X87
+  long double pi = 0;
+  std::memcpy(&pi, kPiBytes.data(), kPiBytes.size());
+  return Extended::FromValue(pi);
 #else
-  return 3.14159265358979323846264338327950288L;
+  return Extended::FromValue(SoftExtended::FromBytes(kPiBytes));
 #endif
 }
 
 std::array<std::uint8_t, 10> ExtendedBytes(Extended value) {
+#ifdef GRATINGS_EXTENDED_X87
   std::array<std::uint8_t, 10> bytes{};
-  std::memcpy(bytes.data(), &value, std::min(sizeof value, bytes.size()));
+  const long double v = value.value();
+  std::memcpy(bytes.data(), &v, bytes.size());
   return bytes;
-}
-
-#ifndef GRATINGS_X87
-Extended ExtendedSin(Extended x) { return sinl(x); }
-Extended ExtendedSqrt(Extended x) { return sqrtl(x); }
-std::int64_t RoundToEven(Extended x) { return llrintl(x); }
-std::int64_t TruncTowardZero(Extended x) { return static_cast<std::int64_t>(x); }
+#else
+  return value.value().Bytes();
 #endif
+}
 
 #ifdef GRATINGS_X87
 X87Scope::X87Scope() {

@@ -14,13 +14,13 @@ const Extended kPi = ExtendedPi();
 
 // The amplitude of a grating's sine, (High - Low) / 2 in extended arithmetic.
 Extended Amplitude(const Grating& g) {
-  return static_cast<Extended>(WrapSub(g.high, g.low)) / 2.0L;
+  return Extended(WrapSub(g.high, g.low)) / 2.0;
 }
 
 // The grating value for an already computed phase: (sin(phase) + 1) * amplitude + low.
 Extended ValueAtPhase(Extended phase, Extended amplitude, Extended low) {
   const Extended s = ExtendedSin(phase);
-  const Extended lifted = s + 1.0L;
+  const Extended lifted = s + 1.0;
   const Extended scaled = lifted * amplitude;
   return scaled + low;
 }
@@ -36,17 +36,19 @@ struct Placed {
   Extended distance;
 };
 
-Placed Place(Kind kind, Extended v) {
+// Inlined into its two calls (GCC otherwise keeps one copy, which costs the batched levels
+// about a tenth of their time).
+[[gnu::always_inline]] inline Placed Place(Kind kind, Extended v) {
   if (kind == Kind::kLine) {
     const std::int64_t nearest = RoundToEven(v);  // changes at nearest +- 0.5
-    return {Wrap32(nearest), 0.5L - fabsl(v - static_cast<Extended>(nearest))};
+    return {Wrap32(nearest), 0.5 - ExtendedAbs(v - Extended(nearest))};
   }
-  const Extended halved = v / 2.0L;
+  const Extended halved = v / 2.0;
   const std::int64_t nearest = RoundToEven(halved);
-  const Extended off = fabsl(halved - static_cast<Extended>(nearest));
+  const Extended off = ExtendedAbs(halved - Extended(nearest));
   // Within 1/2 of 0 the nearest change is at +-1.
-  const Extended to_change = nearest != 0 ? off : 1.0L - off;
-  return {Wrap32(TruncTowardZero(halved)), 2.0L * to_change};
+  const Extended to_change = nearest != 0 ? off : 1.0 - off;
+  return {Wrap32(TruncTowardZero(halved)), 2.0 * to_change};
 }
 
 // Whether the value at t lies exactly on a level boundary in real arithmetic: when the phase
@@ -70,7 +72,7 @@ bool OnBoundaryInReals(Kind kind, std::int32_t t, const Grating& g) {
 //    farther than that from a boundary one period earlier is the same level again.
 //  * A double-precision sine places the value to within a proven margin: a level farther than
 //    that from a boundary is decided by it.
-//  * Otherwise the exact extended computation with the x87 sine.
+//  * Otherwise the exact extended computation with the instruction's sine (ExtendedSin).
 //
 // slack[i] records how far the exact value at first + i is known to lie from a boundary, in
 // double precision rounded down (the bounds it is compared with are rounded up).
@@ -81,21 +83,21 @@ class LevelComputer {
         first_(first),
         g_(g),
         amplitude_(Amplitude(g)),
-        low_(static_cast<Extended>(g.low)),
-        h_(fabsl(amplitude_)),
+        low_(g.low),
+        h_(ExtendedAbs(amplitude_)),
         // Rounding of the value's evaluation, a few units in the last place of its terms,
         // generously.
-        rounding_((2.0L * h_ + fabsl(low_) + 2.0L) * 0x1p-58L) {
+        rounding_((2.0 * h_ + ExtendedAbs(low_) + 2.0) * 0x1p-58) {
     // One period earlier the phase was a - 2 pi (to within the extended pi and the rounding of
     // both phases), so the exact values differ by at most the sine's errors there and here
-    // (the x87 sine reduces with a 66-bit pi: within |a| 2^-64 + 2^-62), all under
+    // (the x87 sine reduces with a 66-bit pi: within |a| 2^-64 + 2^-62; the software sine is
+    // the instruction's or within a unit in the last place of it, 2^-64), all under
     // (|a| + 1) 2^-59, times the amplitude, plus the rounding of both evaluations. One bound
     // serves the whole range: |a| <= max|t| * 2 pi / |period|.
     const std::int64_t period = g.period < 0 ? -std::int64_t{g.period} : g.period;
     const double max_abs_t = std::max(std::fabs(double(first)), std::fabs(double(last)));
-    hop_ = static_cast<double>((static_cast<Extended>(max_abs_t * 6.3 / double(period)) + 2.0L) *
-                                   0x1p-59L * h_ +
-                               2.0L * rounding_) *
+    hop_ = static_cast<double>((Extended(max_abs_t * 6.3 / double(period)) + 2.0) * 0x1p-59 * h_ +
+                               2.0 * rounding_) *
            kUp;
   }
 
@@ -109,11 +111,11 @@ class LevelComputer {
       // A double-precision sine lies within (|a| + 1) 2^-52 of the true sine of a (the phase's
       // own rounding to double plus the sine's), and so within (|a| + 1) 2^-51 of the x87 sine.
       const Extended approx =
-          (static_cast<Extended>(std::sin(static_cast<double>(a))) + 1.0L) * amplitude_ + low_;
-      const Extended margin = (fabsl(a) + 1.0L) * 0x1p-51L * h_ + 2.0L * rounding_;
+          (Extended(std::sin(static_cast<double>(a))) + 1.0) * amplitude_ + low_;
+      const Extended margin = (ExtendedAbs(a) + 1.0) * 0x1p-51 * h_ + 2.0 * rounding_;
       placed = Place(kind_, approx);
       decided = placed.distance > margin;
-      placed.distance -= margin;
+      placed.distance = placed.distance - margin;
     }
     if (!decided) placed = Place(kind_, ValueAtPhase(a, amplitude_, low_));  // exact
     out[i] = placed.level;
@@ -170,13 +172,13 @@ Extended GratingPhase(std::int32_t t, std::int32_t period) {
     if (t == 0) throw EInvalidOp();
     throw EZeroDivide();
   }
-  const Extended scaled = static_cast<Extended>(t) * kPi;
-  const Extended doubled = scaled * 2.0L;
-  return doubled / static_cast<Extended>(period);
+  const Extended scaled = Extended(t) * kPi;
+  const Extended doubled = scaled * 2.0;
+  return doubled / Extended(period);
 }
 
 Extended GratingValue(std::int32_t t, const Grating& g) {
-  return ValueAtPhase(GratingPhase(t, g.period), Amplitude(g), static_cast<Extended>(g.low));
+  return ValueAtPhase(GratingPhase(t, g.period), Amplitude(g), Extended(g.low));
 }
 
 std::int32_t LineLevel(std::int32_t t, const Grating& g) {
@@ -184,7 +186,7 @@ std::int32_t LineLevel(std::int32_t t, const Grating& g) {
 }
 
 std::int32_t HalfLevel(std::int32_t t, const Grating& g) {
-  return Wrap32(TruncTowardZero(GratingValue(t, g) / 2.0L));
+  return Wrap32(TruncTowardZero(GratingValue(t, g) / 2.0));
 }
 
 void LineLevels(std::int32_t first, std::int32_t last, const Grating& g, std::int32_t* out) {

@@ -228,18 +228,24 @@ U128 SeriesFactor(U128 y, int k) {
   return t;
 }
 
-// sin(pi * x) (or cos(pi * x) when `cosine`) for x = numerator / kReductionPi * 2^-shift in
-// [0, 1/4], as a value for Pack: mantissa * 2^exponent.
-Wide128 SinOrCosOfPiTimes(U128 numerator, int shift, bool cosine) {
+// The angle the sine is taken of, for x = numerator / kReductionPi * 2^-shift in [0, 1/4]:
+// pi * x, or (`radians`) p * x = numerator * 2^(-66 - shift), the reduced argument itself.
+// Then sin(angle) (or cos(angle) when `cosine`), as a value for Pack: mantissa * 2^exponent.
+Wide128 SinOrCosOfPiTimes(U128 numerator, int shift, bool cosine, bool radians) {
   U128 y = 0;
   Wide128 theta{0, 0};
-  if (numerator != 0) {
+  if (numerator != 0 && radians) {
+    const int lead = 128 - BitWidth(numerator);
+    theta = {numerator << lead, -66 - shift - lead};
+  } else if (numerator != 0) {
     const Wide128 x = DivideByReductionPi(numerator, shift);
     const Product256 t = Multiply(x.mantissa, kPi128);
     // theta = t.high * 2^(x.exponent + 2); normalize to a top bit at 127.
     const int lead = 128 - BitWidth(t.high);
     const U128 mantissa = lead == 0 ? t.high : (t.high << lead) | (t.low >> (128 - lead));
     theta = {mantissa, x.exponent + 2 - lead};
+  }
+  if (numerator != 0) {
     // y = theta^2 in fixed point: the product's bits from 2^(-127 - 2 exponent) up.
     const Product256 sq = Multiply(theta.mantissa, theta.mantissa);
     const int drop = -kFixedBits - 2 * theta.exponent;  // bits of sq below the fixed point
@@ -523,7 +529,9 @@ std::int64_t SoftRoundToInt64(SoftExtended x, SoftFlags* flags) { return ToInt64
 
 std::int64_t SoftTruncToInt64(SoftExtended x, SoftFlags* flags) { return ToInt64(x, false, flags); }
 
-SoftExtended SoftSin(SoftExtended x, SoftFlags* flags) {
+namespace {
+
+SoftExtended Sine(SoftExtended x, bool radians, SoftFlags* flags) {
   const Operand ux = Unpack(x);
   if (ux.kind == Class::kUnsupported || ux.kind == Class::kInfinity) return Invalid(flags);
   if (IsNaN(ux.kind)) return PropagateNaN(x, ux, x, {Class::kZero, false, 0, 0}, flags);
@@ -562,10 +570,18 @@ SoftExtended SoftSin(SoftExtended x, SoftFlags* flags) {
     }
   }
   if (numerator == 0 && !cosine) return Zero(negative);  // not reached: p's multiples need 66 bits
-  const Wide128 r = SinOrCosOfPiTimes(numerator, shift, cosine);
+  const Wide128 r = SinOrCosOfPiTimes(numerator, shift, cosine, radians);
   // The evaluation is not exact (nor is the sine of a nonzero argument, but for +-1): a sticky
   // bit keeps a value just above a tie from being rounded as one.
   return Pack(negative, r.mantissa | 1, r.exponent);
+}
+
+}  // namespace
+
+SoftExtended SoftSin(SoftExtended x, SoftFlags* flags) { return Sine(x, false, flags); }
+
+SoftExtended SoftSinOfReducedArgument(SoftExtended x, SoftFlags* flags) {
+  return Sine(x, true, flags);
 }
 
 bool SoftLess(SoftExtended a, SoftExtended b, SoftFlags* flags) {

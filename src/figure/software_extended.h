@@ -84,6 +84,10 @@ std::int64_t SoftTruncToInt64(SoftExtended x, SoftFlags* flags = nullptr);
 // instruction's own last bit is not always correctly rounded, so it can differ from this in
 // the last place.
 SoftExtended SoftSin(SoftExtended x, SoftFlags* flags = nullptr);
+// Another account of the instruction: x reduced by p as above (odd multiples of p flip the
+// sign, the reduced argument r is folded into [0, p/2]), then the sine of r itself in radians,
+// or the cosine of p/2 - r past p/4, correctly rounded. The same special cases as SoftSin.
+SoftExtended SoftSinOfReducedArgument(SoftExtended x, SoftFlags* flags = nullptr);
 
 // Comparisons; -0 equals +0, and a NaN is unordered (every comparison false). Less and
 // LessEqual are the ordered comparisons (fcomi): any NaN operand raises the invalid condition.

@@ -119,8 +119,8 @@ TEST(DrawFigureOracle, PlaidsWithHalfLevelsAroundZero) {
   for (const auto& g : gratings) {
     for (std::int32_t t = 0; t <= 500; ++t) {
       const Extended v = GratingValue(t, {g.low, g.high, g.period});
-      below = below || (v < 0 && v > -1e-9L);
-      above = above || (v > 0 && v < 1e-9L);
+      below = below || (v < 0 && v > -1e-9);
+      above = above || (v > 0 && v < 1e-9);
     }
   }
   EXPECT_TRUE(below);

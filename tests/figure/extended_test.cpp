@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace gratings {
 namespace {
@@ -16,9 +17,12 @@ TEST(Extended, PiIsTheNearestExtendedValue) {
   X87Scope scope;
   long double loaded;
   asm("fldpi" : "=t"(loaded));
-  EXPECT_EQ(ExtendedBytes(ExtendedPi()), ExtendedBytes(loaded));
-  EXPECT_EQ(ExtendedBytes(ExtendedPi()),
-            ExtendedBytes(3.14159265358979323846264338327950288419716939937510L));
+  const long double decimal = 3.14159265358979323846264338327950288419716939937510L;
+  std::array<std::uint8_t, 10> loaded_bytes, decimal_bytes;
+  std::memcpy(loaded_bytes.data(), &loaded, 10);
+  std::memcpy(decimal_bytes.data(), &decimal, 10);
+  EXPECT_EQ(ExtendedBytes(ExtendedPi()), loaded_bytes);
+  EXPECT_EQ(ExtendedBytes(ExtendedPi()), decimal_bytes);
 }
 #endif
 
@@ -27,12 +31,12 @@ TEST(Extended, RoundingIsToEvenAndTruncationTowardZero) {
   struct {
     Extended x;
     std::int64_t round, trunc;
-  } cases[] = {{127.5L, 128, 127}, {126.5L, 126, 126}, {-0.5L, 0, 0},   {-1.5L, -2, -1},
-               {-2.7L, -3, -2},    {2.5L, 2, 2},       {3.49L, 3, 3},   {6442450943.5L, 6442450944, 6442450943},
-               {-0.999L, -1, 0},
+  } cases[] = {{127.5, 128, 127}, {126.5, 126, 126}, {-0.5, 0, 0},   {-1.5, -2, -1},
+               {-2.7, -3, -2},    {2.5, 2, 2},       {3.49, 3, 3},   {6442450943.5, 6442450944, 6442450943},
+               {-0.999, -1, 0},
                // 2^62 + 0.5 and -(2^62 + 1.5): 64 significant bits, all of them kept.
-               {0x1p62L + 0.5L, 4611686018427387904, 4611686018427387904},
-               {-0x1p62L - 1.5L, -4611686018427387906, -4611686018427387905}};
+               {Extended(std::int64_t{1} << 62) + 0.5, 4611686018427387904, 4611686018427387904},
+               {Extended(-(std::int64_t{1} << 62)) - 1.5, -4611686018427387906, -4611686018427387905}};
   for (const auto& c : cases) {
     EXPECT_EQ(RoundToEven(c.x), c.round) << double(c.x);
     EXPECT_EQ(TruncTowardZero(c.x), c.trunc) << double(c.x);
@@ -46,8 +50,8 @@ TEST(Extended, ScopeSetsExtendedRoundToNearestAndRestoresTheCaller) {
   {
     X87Scope scope;
     EXPECT_EQ(CurrentX87ControlWord(), X87Scope::kControlWord);
-    EXPECT_EQ(RoundToEven(2.5L), 2);
-    EXPECT_EQ(RoundToEven(2.75L), 3);
+    EXPECT_EQ(RoundToEven(2.5), 2);
+    EXPECT_EQ(RoundToEven(2.75), 3);
   }
   EXPECT_EQ(CurrentX87ControlWord(), 0x0E7F);
   SetX87ControlWord(before);
@@ -57,8 +61,8 @@ TEST(Extended, TruncationIgnoresTheRoundingModeInForce) {
   const std::uint16_t before = CurrentX87ControlWord();
   for (std::uint16_t rounding : {0x0000, 0x0400, 0x0800, 0x0C00}) {  // nearest, down, up, zero
     SetX87ControlWord(static_cast<std::uint16_t>(X87Scope::kControlWord | rounding));
-    EXPECT_EQ(TruncTowardZero(2.75L), 2) << rounding;
-    EXPECT_EQ(TruncTowardZero(-2.75L), -2) << rounding;
+    EXPECT_EQ(TruncTowardZero(2.75), 2) << rounding;
+    EXPECT_EQ(TruncTowardZero(-2.75), -2) << rounding;
     EXPECT_EQ(CurrentX87ControlWord(), X87Scope::kControlWord | rounding);  // left as it was
   }
   SetX87ControlWord(before);

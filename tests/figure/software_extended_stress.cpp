@@ -7,7 +7,8 @@
 // The operation "sin" is different: the x87 sine is not always correctly rounded in its last
 // bit, so it is only measured, on arguments of the figure's form A = ((t * pi) * 2) / P: the
 // run counts the results that are identical, one unit in the last place apart, and further
-// apart, lists a few, and fails only on the last kind. It is not in the default list.
+// apart, lists a few, and fails only on the last kind. "sin_reduced" measures the
+// reduced-argument sine (SoftSinOfReducedArgument) the same way. Neither is in the default list.
 //
 // usage: software_extended_stress [count [seed [operation...]]]
 #include <bit>
@@ -196,7 +197,8 @@ struct SinTally {
   long long compared = 0, identical = 0, one_ulp = 0, more = 0;
 };
 
-SinTally RunSin(long long count, operands::Generator& gen) {
+SinTally RunSin(SoftExtended (*sine)(SoftExtended, SoftFlags*), long long count,
+                operands::Generator& gen) {
   const SoftExtended pi = Raw(0x4000, 0xC90FDAA22168C235);
   const SoftExtended two = SoftFromInt32(2);
   SinTally tally;
@@ -216,7 +218,7 @@ SinTally RunSin(long long count, operands::Generator& gen) {
     }
     const SoftExtended a =
         SoftDiv(SoftMul(SoftMul(SoftFromInt32(t), pi), two), SoftFromInt32(period));
-    const SoftExtended soft = SoftSin(a);
+    const SoftExtended soft = sine(a, nullptr);
     const SoftExtended unit = SoftExtended::FromBytes(x87::Apply(x87::Unary::kSin, a.Bytes()).bytes);
     ++tally.compared;
     if (soft == unit) {
@@ -255,8 +257,8 @@ int main(int argc, char** argv) {
   for (std::size_t k = 0; k < ops.size(); ++k) {
     const std::string& op = ops[k];
     operands::Generator gen(seed * 1000 + k);
-    if (op == "sin") {
-      const SinTally s = RunSin(count, gen);
+    if (op == "sin" || op == "sin_reduced") {
+      const SinTally s = RunSin(op == "sin" ? &SoftSin : &SoftSinOfReducedArgument, count, gen);
       std::printf("%-12s compared %lld, identical %lld, one ulp apart %lld (%.4g%%), further %lld\n",
                   op.c_str(), s.compared, s.identical, s.one_ulp,
                   100.0 * static_cast<double>(s.one_ulp) / static_cast<double>(s.compared), s.more);

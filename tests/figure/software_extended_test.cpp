@@ -239,6 +239,43 @@ TEST(SoftExtended, KnownSines) {
   }
 }
 
+// The reduced-argument account: x less its whole multiples of p, then the sine of what is left
+// in radians (the cosine of p/2 less it past p/4). Expected values from a 400-bit evaluation of
+// that definition. Below p/4 it is the sine of x itself; the two accounts differ in the last
+// place at some arguments (the first, third, fifth and sixth of the second group).
+TEST(SoftExtended, KnownSinesOfTheReducedArgument) {
+  const struct {
+    SoftExtended x, expected;
+  } cases[] = {
+      {kOne, Raw(0x3FFE, 0xD76AA47848677021)},
+      {Raw(0x3FFE, 1ull << 63), Raw(0x3FFD, 0xF57743A2582F7F44)},  // 0.5
+      {Raw(0xC000, 0xA000000000000000), Raw(0xBFFE, 0x9935786E7E558405)},  // -2.5
+      {Raw(0x4005, 0xC800000000000000), Raw(0xBFFE, 0x81A12DBC626DC036)},  // 100
+      {Raw(0x4000, 0xC90FDAA22168C235), Raw(0xBFBF, 1ull << 63)},  // the extended pi
+      {Raw(0x3FFF, 0xC90FDAA22168C235), Raw(0x3FFF, 1ull << 63)},  // just above pi / 2
+      {Raw(0x4027, 0x8000000000000001), Raw(0xBFFD, 0xCFB894EBC4737F3F)},  // 2^40 (1 + 2^-63)
+      {Raw(0x403D, 0xFFFFFFFFFFFFFFFF), Raw(0x3FFE, 0xE0AB9300DA6D2684)},  // 2^63 - 1
+      {Raw(0x3FF9, 0xC4DC72A24B82BAC9), Raw(0x3FF9, 0xC4D798EF7E8B90C5)},
+      {Raw(0xBFFD, 0x872DFAEC74500825), Raw(0xBFFD, 0x859D53B88F1726D9)},
+      {Raw(0x4001, 0xE64ACF7D2531E1EA), Raw(0x3FFE, 0xCAA73FE21FB4BA40)},
+      {Raw(0xC003, 0xFEB14DE34B4B6F75), Raw(0xBFFD, 0xD1137F142BE2D464)},
+      {Raw(0x4003, 0xFF8425D8B51FCC22), Raw(0x3FFD, 0xFFFFFFFFFFFFFFC7)},  // 11 pi / 6
+      {Raw(0x4004, 0x8822BC08714998D4), Raw(0x3FFD, 0xFFFFFFFFFFFFFFE1)},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Hex(SoftSinOfReducedArgument(c.x)), Hex(c.expected)) << Hex(c.x);
+    EXPECT_EQ(Hex(SoftSinOfReducedArgument(SoftNeg(c.x))), Hex(SoftNeg(c.expected))) << Hex(c.x);
+  }
+  // The special operands are SoftSin's.
+  for (const KnownSine& k : KnownSines()) {
+    const int biased = k.x.biased_exponent();
+    if (biased != 0 && biased != 0x7FFF && biased < 0x403E) continue;
+    SoftFlags flags = 0;
+    EXPECT_EQ(Hex(SoftSinOfReducedArgument(k.x, &flags)), Hex(k.expected)) << Hex(k.x);
+    EXPECT_EQ(flags, k.flags) << Hex(k.x);
+  }
+}
+
 #ifdef GRATINGS_X87
 // ---- the same operations on the x87 unit ------------------------------------------------------
 
@@ -482,9 +519,15 @@ TEST(SoftExtendedVersusX87, SineOfSpecialOperands) {
   }
 }
 
-// On the figure's arguments A = ((t * pi) * 2) / P the unit's last bit is not always correctly
-// rounded, but it is never further off than that, and nearly always the same.
-TEST(SoftExtendedVersusX87, SineOfFigureArgumentsWithinTheLastBit) {
+// On the figure's arguments A = ((t * pi) * 2) / P the unit's last bit is not always either
+// account's, but it is never further off than that, and nearly always the same.
+class SineOfFigureArguments
+    : public ::testing::TestWithParam<SoftExtended (*)(SoftExtended, SoftFlags*)> {};
+
+INSTANTIATE_TEST_SUITE_P(BothAccounts, SineOfFigureArguments,
+                         ::testing::Values(&SoftSin, &SoftSinOfReducedArgument));
+
+TEST_P(SineOfFigureArguments, WithinTheLastBitOfTheUnits) {
   const SoftExtended pi = Raw(0x4000, 0xC90FDAA22168C235);
   operands::Generator gen(23);
   int identical = 0, compared = 0;
@@ -492,7 +535,7 @@ TEST(SoftExtendedVersusX87, SineOfFigureArgumentsWithinTheLastBit) {
     const std::int32_t t = gen.Below(2001) - 1000, period = 1 + gen.Below(i % 2 ? 1000000 : 200);
     const SoftExtended a =
         SoftDiv(SoftMul(SoftMul(SoftFromInt32(t), pi), kTwo), SoftFromInt32(period));
-    const SoftExtended soft = SoftSin(a);
+    const SoftExtended soft = GetParam()(a, nullptr);
     const SoftExtended unit = SoftExtended::FromBytes(x87::Apply(x87::Unary::kSin, B(a)).bytes);
     ++compared;
     if (soft == unit) {
