@@ -19,7 +19,6 @@
 #include <iterator>
 #include <optional>
 #include <random>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -749,11 +748,17 @@ TEST_F(SetRenderTest, ASetGoesOnWithTheThreadsItGets) {
   const RunResult run = RunProgram(std::move(argv), {.scratch = dir_ + "/../" + Leaf(),
                                                      .folder = dir_});
   EXPECT_EQ(run.status, 0) << run.err;
-  const std::regex once("gratings-render: only ([0-9]+) of the 128 threads asked for could be "
-                        "started; the set goes on with \\1\\.\n");
-  std::smatch match;
-  ASSERT_TRUE(std::regex_match(run.err, match, once)) << run.err;
-  EXPECT_LT(std::stoi(match[1]), 128);
+  // One line, "only N of the 128 threads ... goes on with N.", N below 128. (Read by hand:
+  // GCC warns inside std::regex under the sanitizers.)
+  const std::string start = "gratings-render: only ";
+  ASSERT_TRUE(run.err.starts_with(start)) << run.err;
+  const std::string running = run.err.substr(start.size(), run.err.find(' ', start.size()) -
+                                                               start.size());
+  ASSERT_FALSE(running.empty());
+  ASSERT_EQ(running.find_first_not_of("0123456789"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err, start + running + " of the 128 threads asked for could be started; the "
+                                       "set goes on with " + running + ".\n");
+  EXPECT_LT(std::stoi(running), 128);
   const auto rows = CsvRows(ReadWholeFile(Path("m.csv")).value_or(""));
   ASSERT_EQ(rows.size(), 251u);
   for (std::size_t i = 1; i < rows.size(); ++i) {
