@@ -302,6 +302,8 @@ TEST(DrawFigure, KeepsTheCallersX87ControlWord) {
   SetX87ControlWord(before);
 #ifdef GRATINGS_X87
   EXPECT_EQ(after, odd);
+#else
+  EXPECT_EQ(after, 0);  // no unit: no control word
 #endif
   EXPECT_EQ(failed.error, kZeroDivide);
   EXPECT_TRUE(*reference.raster == *under_odd.raster);

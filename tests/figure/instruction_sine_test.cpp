@@ -34,8 +34,8 @@ SoftExtended Argument(const SineTableEntry& e) {
 }
 SoftExtended Result(const SineTableEntry& e) { return {e.result_sign_exponent, e.result_significand}; }
 
-// ((t * pi) * 2) / P, the figure's phase.
-SoftExtended Phase(std::int32_t t, std::int32_t period) {
+// ((t * pi) * 2) / P, the figure's phase (the tests against the unit use it).
+[[maybe_unused]] SoftExtended Phase(std::int32_t t, std::int32_t period) {
   const SoftExtended pi = SoftExtended::FromBytes(
       {0x35, 0xC2, 0x68, 0x21, 0xA2, 0xDA, 0x0F, 0xC9, 0x00, 0x40});
   return SoftDiv(SoftMul(SoftMul(SoftFromInt32(t), pi), SoftFromInt32(2)), SoftFromInt32(period));
