@@ -43,28 +43,15 @@ singles() {
 }
 one_set() { "$render" --radius 1:200:1 -o 'set/{index}.bmp' "$@"; }
 jobs_set() { "$render" --radius 1:400:1 -o 'jobs/{index}.bmp' --jobs "$1"; }
-# Runs `FUNCTION A` and `FUNCTION B` in turn, ROUNDS times, emptying FOLDER before each run, and
-# prints the medians "wall_a cpu_a wall_b cpu_b".
-# usage: alternate FOLDER FUNCTION A B
+# Runs `FUNCTION A` and `FUNCTION B` in turn, ROUNDS times, emptying FOLDER_A before each run
+# of A and FOLDER_B before each of B, and prints the medians "wall_a cpu_a wall_b cpu_b".
+# usage: alternate FOLDER_A FOLDER_B FUNCTION A B
 alternate() {
-  local folder=$1 run=$2 a=$3 b=$4 runs_a=() runs_b=()
+  local folder_a=$1 folder_b=$2 run=$3 a=$4 b=$5 runs_a=() runs_b=()
   for _ in $(seq "$rounds"); do
-    rm -rf "$folder"
+    rm -rf "$folder_a"
     runs_a+=("$(timed "$run" "$a")")
-    rm -rf "$folder"
-    runs_b+=("$(timed "$run" "$b")")
-  done
-  echo "$(printf '%s\n' "${runs_a[@]}" | medians) $(printf '%s\n' "${runs_b[@]}" | medians)"
-}
-# Runs `FUNCTION A` and `FUNCTION B` in turn, ROUNDS times, emptying A/durable and B/durable
-# before each run, and prints the medians "wall_a cpu_a wall_b cpu_b".
-# usage: alternate_in FUNCTION A B
-alternate_in() {
-  local run=$1 a=$2 b=$3 runs_a=() runs_b=()
-  for _ in $(seq "$rounds"); do
-    rm -rf "$a/durable"
-    runs_a+=("$(timed "$run" "$a")")
-    rm -rf "$b/durable"
+    rm -rf "$folder_b"
     runs_b+=("$(timed "$run" "$b")")
   done
   echo "$(printf '%s\n' "${runs_a[@]}" | medians) $(printf '%s\n' "${runs_b[@]}" | medians)"
@@ -84,7 +71,7 @@ read -r s_med s_cpu < <(printf '%s\n' "${s[@]}" | medians)
 read -r t_med t_cpu < <(printf '%s\n' "${t[@]}" | medians)
 echo "200 figures: 200 processes ${s_med}s (cpu ${s_cpu}s), one set ${t_med}s (cpu ${t_cpu}s): the set takes 1/$(ratio "$s_med" "$t_med") of the time, 1/$(ratio "$s_cpu" "$t_cpu") of the cpu (goal: 1/20 or less)"
 
-read -r j1_med j1_cpu j2_med j2_cpu < <(alternate jobs jobs_set 1 2)
+read -r j1_med j1_cpu j2_med j2_cpu < <(alternate jobs jobs jobs_set 1 2)
 echo "400 figures: --jobs 1 ${j1_med}s (cpu ${j1_cpu}s), --jobs 2 ${j2_med}s (cpu ${j2_cpu}s): $(ratio "$j1_med" "$j2_med")x faster (goal: 1.6x or more); load average now $(cut -d' ' -f1 /proc/loadavg)"
 
 mkdir sink
@@ -101,7 +88,7 @@ large_med=$(printf '%s\n' "${large[@]}" | median)
 echo "peak memory: 20 figures ${small_med} kB, 20000 figures ${large_med} kB: $(ratio "$large_med" "$small_med")x (goal: 1.5x or less)"
 
 format_set() { "$render" --radius 1:200:1 -o "formats/{index}.$1" --format "$1" --jobs 1; }
-read -r b_med b_cpu p_med p_cpu < <(alternate formats format_set bmp png)
+read -r b_med b_cpu p_med p_cpu < <(alternate formats formats format_set bmp png)
 echo "200 figures, --jobs 1: BMP ${b_med}s, PNG ${p_med}s: PNG takes $(ratio "$p_med" "$b_med")x the BMP set's time (goal: 2x or less)"
 
 # The same set on the disk and on tmpfs, in turn, each from an empty folder.
@@ -109,7 +96,7 @@ durable_set() {
   "$render" --radius 1:2000:1 --format png --jobs 2 --quiet -o "$1/durable/{index}.png" \
     --manifest "$1/durable/m.csv"
 }
-read -r d_med d_cpu m_med m_cpu < <(alternate_in durable_set "$disk_work" "$work")
+read -r d_med d_cpu m_med m_cpu < <(alternate "$disk_work/durable" "$work/durable" durable_set "$disk_work" "$work")
 echo "2000 PNG figures with a manifest, --jobs 2: disk ${d_med}s, tmpfs ${m_med}s: the disk takes $(ratio "$d_med" "$m_med")x the tmpfs time (goal: 1.25x or less)"
 if command -v strace >/dev/null; then
   rm -rf "$disk_work/durable"
