@@ -197,12 +197,12 @@ FigureOutcome SetRun::Render(const SetFigure& figure) {
   RenderedFigure drawn;
   try {
     drawn = RenderFigure(figure.Texts(), figure.Params(), request_.format, request_.keep_partial);
+    if (drawn.draw_error) outcome.draw_error = DrawingStopMessage(*drawn.draw_error);
   } catch (const std::exception& e) {
     // Memory for the picture or its file ran out: the figure was not made.
-    drawn.draw_error = MessageOf(e);
+    outcome.draw_error = MessageOf(e);
     drawn.file.clear();
   }
-  outcome.draw_error = std::move(drawn.draw_error);
   bool held_by_set = false;
   if (!outcome.draw_error || !drawn.file.empty()) {
     try {

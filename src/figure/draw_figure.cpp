@@ -356,4 +356,19 @@ void DrawFigure(TCanvas& canvas, const TFigureParams& params) {
   }
 }
 
+std::optional<DrawingStop> TryDrawFigure(TCanvas& canvas, const TFigureParams& params) {
+  try {
+    DrawFigure(canvas, params);
+  } catch (const EZeroDivide&) {
+    return DrawingStop::kZeroDivide;
+  } catch (const EInvalidOp&) {
+    return DrawingStop::kInvalidOp;
+  }
+  return std::nullopt;
+}
+
+std::string DrawingStopMessage(DrawingStop stop) {
+  return stop == DrawingStop::kZeroDivide ? EZeroDivide().Message() : EInvalidOp().Message();
+}
+
 }  // namespace gratings

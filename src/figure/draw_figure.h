@@ -14,11 +14,18 @@
 // in the raster. The caller's x87 control and status words are restored on return or throw.
 // The canvas's brush is left in an unspecified state; its pen is not used.
 //
+// TryDrawFigure is DrawFigure for callers that keep the error as a value (to report it later or
+// on another thread): it returns which error stopped the drawing, or nothing when the figure
+// was drawn to the end; DrawingStopMessage gives that error's message.
+//
 // The canvas is the picture's drawing surface, as the window's image hands it out; DrawFigure
 // paints its raster directly, row by row (figure/row_kernels.h), and not through the canvas's
 // pixel and line operations, which serve the literal reference of the loops.
 #ifndef GRATINGS_FIGURE_DRAW_FIGURE_H_
 #define GRATINGS_FIGURE_DRAW_FIGURE_H_
+
+#include <optional>
+#include <string>
 
 #include "figure/canvas.h"
 #include "figure/figure_params.h"
@@ -26,6 +33,11 @@
 namespace gratings {
 
 void DrawFigure(TCanvas& canvas, const TFigureParams& params);
+
+enum class DrawingStop { kInvalidOp, kZeroDivide };
+
+std::optional<DrawingStop> TryDrawFigure(TCanvas& canvas, const TFigureParams& params);
+std::string DrawingStopMessage(DrawingStop stop);
 
 }  // namespace gratings
 

@@ -35,12 +35,8 @@ RenderedFigure RenderFigure(const FigureTexts& texts, const TFigureParams& param
   RenderedFigure rendered;
   auto raster = std::make_unique<Raster>();
   TCanvas canvas(*raster);
-  try {
-    DrawFigure(canvas, params);
-  } catch (const Exception& e) {
-    rendered.draw_error = e.Message();
-    if (!keep_partial) return rendered;
-  }
+  rendered.draw_error = TryDrawFigure(canvas, params);
+  if (rendered.draw_error && !keep_partial) return rendered;
   if (format == PictureFormat::kBmp) {
     rendered.file = EncodeBmp(*raster);
   } else {

@@ -10,7 +10,7 @@
 //   - kPng: a PNG file with the same pixels and two tEXt chunks: "Software" holding
 //     "gratings-render <version>", and kParametersKeyword holding FormatParameterText(texts),
 //     from which ReadFigureTextsFromPng gets the texts back.
-// When DrawFigure stops with an error, `draw_error` holds its message and the file holds the
+// When DrawFigure stops with an error, `draw_error` says which and the file holds the
 // picture as painted so far when `keep_partial` is set, and nothing otherwise.
 //
 // WritePicture writes `bytes` to the file named `output` with WriteFile (the name is bytes,
@@ -42,6 +42,7 @@
 
 #include "parameters/figure_texts.h"
 #include "parameters/parameter_text.h"
+#include "figure/draw_figure.h"
 #include "figure/figure_params.h"
 #include "saving/file_writer.h"
 
@@ -60,7 +61,7 @@ PictureFormat FormatFor(std::string_view name, std::optional<PictureFormat> aske
 std::string_view FormatName(PictureFormat format);
 
 struct RenderedFigure {
-  std::optional<std::string> draw_error;  // the message of the error that stopped drawing
+  std::optional<DrawingStop> draw_error;  // the error that stopped drawing
   std::vector<std::uint8_t> file;         // the picture file; empty when nothing is to be written
 };
 

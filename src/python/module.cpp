@@ -188,15 +188,15 @@ std::string StopPlace(const TFigureParams& p) {
          "is taken of a negative number";
 }
 
-// The drawing error `message` as the Python side raises it: its kind ("zero" for a division
-// by zero, "invalid" for an invalid operation) and an English message naming where the figure
-// stopped, ending in the program's own message.
-py::tuple Stop(const std::string& message, const TFigureParams& params) {
-  const bool zero = message == EZeroDivide().Message();
+// The drawing's stop as the Python side raises it: its kind ("zero" for a division by zero,
+// "invalid" for an invalid operation) and an English message naming where the figure stopped,
+// ending in the program's own message.
+py::tuple Stop(DrawingStop stop, const TFigureParams& params) {
+  const bool zero = stop == DrawingStop::kZeroDivide;
   const std::string english =
       std::string(zero ? "division by zero" : "invalid operation") + " in " + StopPlace(params);
   return py::make_tuple(zero ? "zero" : "invalid",
-                        py::str("{} ({})").format(english, ShownMessage(message)));
+                        py::str("{} ({})").format(english, ShownMessage(DrawingStopMessage(stop))));
 }
 
 // ---- drawing -----------------------------------------------------------------------------
@@ -238,24 +238,17 @@ void SwapRedAndBlue(std::uint8_t* bytes) {
   for (std::size_t i = 0; i < Raster::kByteCount; i += 3) std::swap(bytes[i], bytes[i + 2]);
 }
 
-// Paints the figure into `raster` as blue-green-red pixels. Gives the message of the error
-// that stopped the drawing, with the picture as painted until then (drawn again from white, as
-// a new picture starts). Runs without the GIL.
-std::optional<std::string> DrawRaster(Raster& raster, const TFigureParams& params) {
+// Paints the figure into `raster` as blue-green-red pixels. Gives the error that stopped the
+// drawing, with the picture as painted until then (drawn again from white, as a new picture
+// starts). Runs without the GIL.
+std::optional<DrawingStop> DrawRaster(Raster& raster, const TFigureParams& params) {
   TCanvas canvas(raster);
-  std::optional<std::string> error;
-  try {
-    DrawFigure(canvas, params);
-  } catch (const Exception& e) {
-    error = e.Message();
+  const std::optional<DrawingStop> stop = TryDrawFigure(canvas, params);
+  if (stop) {
     std::memset(raster.Bytes(), 0xFF, Raster::kByteCount);
-    try {
-      DrawFigure(canvas, params);
-    } catch (const Exception&) {
-      // the same error again, at the same place
-    }
+    TryDrawFigure(canvas, params);  // the same error again, at the same place
   }
-  return error;
+  return stop;
 }
 
 // The grey level of each pixel of a row whose pixels are all grey: one byte of each three.
@@ -303,7 +296,7 @@ py::object DrawInto(const Figure& figure, py::handle picture, bool grey) {
   if (grey) CheckGrey(figure);
   Py_buffer view = WritableBuffer(picture, grey ? Raster::kByteCount / 3 : Raster::kByteCount);
   auto* bytes = static_cast<std::uint8_t*>(view.buf);
-  std::optional<std::string> error;
+  std::optional<DrawingStop> error;
   {
     py::gil_scoped_release unlocked;
     if (grey) {

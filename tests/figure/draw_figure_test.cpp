@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "figure/extended.h"
@@ -249,6 +250,35 @@ TEST(DrawFigure, WrappedSquareRootsRaiseTheInvalidOperation) {
     TFigureParams p = With(c.pattern);
     p.Radius = c.radius;
     EXPECT_EQ(Draw(p).error, c.error) << c.pattern << " r " << c.radius;
+  }
+}
+
+// TryDrawFigure keeps as a value what DrawFigure throws: the same kind and message, the same
+// picture painted until then.
+TEST(DrawFigure, TryDrawFigureKeepsTheErrorAsAValue) {
+  struct {
+    const char* what;
+    int pattern, surround_period, inset_period, radius;
+    std::optional<DrawingStop> stop;
+  } cases[] = {
+      {"finished", 0, 32, 4, 100, std::nullopt},
+      {"surround period 0", 1, 0, 4, 100, DrawingStop::kInvalidOp},
+      {"inset period 0", 2, 32, 0, 100, DrawingStop::kZeroDivide},
+      {"wrapped square root", 0, 32, 4, 32768, DrawingStop::kInvalidOp},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TFigureParams p = With(c.pattern);
+    p.SurroundPeriod = c.surround_period;
+    p.InsetPeriod = c.inset_period;
+    p.Radius = c.radius;
+    const Drawn thrown = Draw(p);
+    Raster raster;
+    TCanvas canvas(raster);
+    const std::optional<DrawingStop> stop = TryDrawFigure(canvas, p);
+    EXPECT_EQ(stop, c.stop);
+    EXPECT_EQ(stop ? DrawingStopMessage(*stop) : "", thrown.error);
+    EXPECT_TRUE(raster == *thrown.raster);
   }
 }
 
