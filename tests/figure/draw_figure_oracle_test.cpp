@@ -2,7 +2,10 @@
 // sets and for the radii where the loops' behaviour changes.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <random>
+#include <string>
 
 #include "figure/draw_figure.h"
 #include "figure/extended.h"
@@ -84,9 +87,18 @@ class Generator {
   std::mt19937 rng_;
 };
 
+// A whole number from the environment variable `name`, or `otherwise` when it is not set.
+unsigned long EnvironmentNumber(const char* name, unsigned long otherwise) {
+  const char* text = std::getenv(name);
+  return text && *text ? std::stoul(text) : otherwise;
+}
+
+// 50 sets on every run; scripts/oracle-stress.sh runs as many as asked, from any seed, through
+// GRATINGS_ORACLE_SETS and GRATINGS_ORACLE_SEED.
 TEST(DrawFigureOracle, RandomParameterSets) {
-  Generator gen(20261215);
-  for (int i = 0; i < 300; ++i) ExpectSameAsLiteral(gen.Params());
+  Generator gen(static_cast<std::uint32_t>(EnvironmentNumber("GRATINGS_ORACLE_SEED", 20261215)));
+  const unsigned long sets = EnvironmentNumber("GRATINGS_ORACLE_SETS", 50);
+  for (unsigned long i = 0; i < sets; ++i) ExpectSameAsLiteral(gen.Params());
 }
 
 TEST(DrawFigureOracle, BoundaryRadii) {
