@@ -227,8 +227,93 @@ void DrawLines(Raster& raster, const TFigureParams& p, bool vertical) {
 
 // ---- plaid ---------------------------------------------------------------------------------
 
-void DrawPlaid(Raster& raster, const TFigureParams& p) {
+// The plaid's inset: its half levels for the coordinates inside the picture, unless its loop
+// stops first; then `error` holds what stopped it and none of it is painted.
+struct PlaidInset {
+  LevelArray levels{};
+  int first = 0, last = -1;  // inset coordinates inside the picture
+  bool painted = false;
+  std::exception_ptr error;
+};
+
+PlaidInset PlanPlaidInset(const TFigureParams& p) {
+  PlaidInset inset;
   const std::int32_t r = p.Radius;
+  if (const auto range = InsetLoopRange(r)) {
+    const Grating grating{p.InsetLow, p.InsetHigh, p.InsetPeriod};
+    try {
+      if (grating.period == 0) GratingPhase(range->lo, 0);
+      if (r >= 32768) throw EInvalidOp();
+      inset.first = std::max(range->lo, 0);
+      inset.last = std::min(range->hi, kSide - 1);
+      HalfLevels(inset.first, inset.last, grating, &inset.levels[inset.first]);
+      inset.painted = true;
+    } catch (const Exception&) {
+      inset.error = std::current_exception();
+    }
+  }
+  return inset;
+}
+
+// The disk (d <= r, that is dx^2 + dy^2 <= r^2, which the surround does not paint): it covers
+// pixels [spans[y].first, spans[y].second) of row y; rows top .. bottom - 1 cross it (none when
+// r < 0): those with dy^2 <= r^2.
+struct Disk {
+  std::array<std::pair<int, int>, kSide> spans{};
+  int top = kSide, bottom = kSide;
+};
+
+Disk DiskOf(std::int32_t r) {
+  Disk disk;
+  if (r < 0) return disk;
+  const std::int64_t r2 = std::int64_t{r} * r;
+  disk.top = int(std::max<std::int64_t>(kCentre - std::int64_t{r}, 0));
+  disk.bottom = int(std::min<std::int64_t>(kCentre + std::int64_t{r}, kSide - 1)) + 1;
+  for (int y = disk.top; y < disk.bottom; ++y) {
+    const std::int64_t dy = y - kCentre;
+    const std::int64_t e = ISqrt(r2 - dy * dy);
+    disk.spans[y].first = static_cast<int>(std::max<std::int64_t>(kCentre - e, 0));
+    disk.spans[y].second = static_cast<int>(std::min<std::int64_t>(kCentre + e, kSide - 1)) + 1;
+  }
+  return disk;
+}
+
+// Paints the disk over a picture that holds the surround: the inset, each distinct row computed
+// once, or the background where the inset loop stopped before painting.
+void PaintPlaidDisk(Raster& raster, const Disk& disk, const PlaidInset& inset,
+                    const LevelRows& inset_level_rows, std::int32_t background) {
+  std::array<std::uint8_t, Raster::kRowBytes> background_row;
+  if (!inset.painted) FillSolid(background_row.data(), 0, kSide, GreyColor(background));
+  const auto same_inset = FirstRowsWithSameLevel(inset.levels);
+  std::vector<std::uint8_t> inset_rows;  // inset rows, one per distinct level
+  std::array<std::size_t, kSide> inset_row_at;  // by first row of equal level
+  inset_row_at.fill(SIZE_MAX);
+  if (inset.painted) {
+    const auto distinct = std::count_if(same_inset.begin(), same_inset.end(),
+                                        [y = 0](std::int16_t first) mutable { return first == y++; });
+    inset_rows.reserve(std::size_t(distinct) * Raster::kRowBytes);
+  }
+  for (int y = 0; y < kSide; ++y) {
+    const auto [x0, x1] = disk.spans[y];
+    if (x0 >= x1) continue;
+    std::uint8_t* row = raster.Row(y);
+    if (!inset.painted) {
+      std::memcpy(row + x0 * 3, background_row.data() + x0 * 3, std::size_t(x1 - x0) * 3);
+      continue;
+    }
+    const int first_row = same_inset[y];
+    if (inset_row_at[first_row] == SIZE_MAX) {  // all inset columns, for every row of this level
+      inset_row_at[first_row] = inset_rows.size();
+      inset_rows.resize(inset_rows.size() + Raster::kRowBytes);
+      inset_level_rows.Fill(&inset_rows[inset_row_at[first_row]], inset.levels[y]);
+    }
+    // The disk's span [x0, x1) lies within the inset columns: |x - 250| <= e <= r.
+    const std::uint8_t* src = &inset_rows[inset_row_at[first_row]];
+    std::memcpy(row + x0 * 3, src + x0 * 3, std::size_t(x1 - x0) * 3);
+  }
+}
+
+void DrawPlaid(Raster& raster, const TFigureParams& p) {
   const Grating surround{p.SurroundLow, p.SurroundHigh, p.SurroundPeriod};
   LevelArray surround_levels{};  // half levels
   try {
@@ -237,101 +322,40 @@ void DrawPlaid(Raster& raster, const TFigureParams& p) {
     FillRaster(raster, GreyColor(p.Background));
     throw;
   }
-
-  // The inset's levels, for the coordinates inside the picture, unless its loop stops first.
-  std::exception_ptr error;
-  bool inset_painted = false;
-  LevelArray inset_levels{};  // half levels
-  int inset_first = 0, inset_last = -1;  // inset coordinates inside the picture
-  if (const auto range = InsetLoopRange(r)) {
-    const Grating inset{p.InsetLow, p.InsetHigh, p.InsetPeriod};
-    try {
-      if (inset.period == 0) GratingPhase(range->lo, 0);
-      if (r >= 32768) throw EInvalidOp();
-      inset_first = std::max(range->lo, 0);
-      inset_last = std::min(range->hi, kSide - 1);
-      HalfLevels(inset_first, inset_last, inset, &inset_levels[inset_first]);
-      inset_painted = true;
-    } catch (const Exception&) {
-      error = std::current_exception();
-    }
-  }
-
+  const PlaidInset inset = PlanPlaidInset(p);
+  const Disk disk = DiskOf(p.Radius);
   const LevelRows surround_rows(surround_levels, 0, kSide);
-  const LevelRows inset_level_rows(inset_levels, inset_first, inset_last + 1);
-  // The disk (d <= r, that is dx^2 + dy^2 <= r^2, which the surround does not paint) covers
-  // pixels [disk[y].first, disk[y].second) of row y: the inset there, or the background where
-  // the inset loop stopped before painting.
-  // Rows disk_top .. disk_bottom - 1 cross it (none when r < 0): those with dy^2 <= r^2.
-  std::array<std::pair<int, int>, kSide> disk{};
-  const std::int64_t r2 = std::int64_t{r} * r;
-  const int disk_top = r < 0 ? kSide : int(std::max<std::int64_t>(kCentre - std::int64_t{r}, 0));
-  const int disk_bottom =
-      r < 0 ? kSide : int(std::min<std::int64_t>(kCentre + std::int64_t{r}, kSide - 1)) + 1;
-  // When every sum is a grey level (the usual figure), the rows that cross the disk are painted
-  // straight, every pixel once (the surround on either side of the disk, the inset within),
-  // and the surround rows above and below it as usual.
-  bool grey = inset_painted;
-  for (int y = disk_top; y < disk_bottom; ++y) {
-    const std::int64_t dy = y - kCentre;
-    const std::int64_t e = ISqrt(r2 - dy * dy);
-    disk[y].first = static_cast<int>(std::max<std::int64_t>(kCentre - e, 0));
-    disk[y].second = static_cast<int>(std::min<std::int64_t>(kCentre + e, kSide - 1)) + 1;
-    grey = grey && inset_level_rows.Grey(inset_levels[y]) &&
-           surround_rows.Grey(surround_levels[y]);
-  }
-  std::array<std::uint8_t, Raster::kRowBytes> background_row;
-  if (!inset_painted) FillSolid(background_row.data(), 0, kSide, GreyColor(p.Background));
-
+  const LevelRows inset_level_rows(inset.levels, inset.first, inset.last + 1);
   const auto paint_surround = [&](int y, std::uint8_t* row) {
     surround_rows.Fill(row, surround_levels[y]);
   };
   const std::int64_t surround_period = AbsPeriod(p.SurroundPeriod);
+
+  // When every sum is a grey level (the usual figure), the rows that cross the disk are painted
+  // straight, every pixel once (the surround on either side of the disk, the inset within),
+  // and the surround rows above and below it as usual.
+  bool grey = inset.painted;
+  for (int y = disk.top; y < disk.bottom; ++y) {
+    grey = grey && inset_level_rows.Grey(inset.levels[y]) &&
+           surround_rows.Grey(surround_levels[y]);
+  }
   if (grey) {
-    PaintRows(raster, surround_levels, surround_period, 0, disk_top, paint_surround);
-    for (int y = disk_top; y < disk_bottom; ++y) {
+    PaintRows(raster, surround_levels, surround_period, 0, disk.top, paint_surround);
+    for (int y = disk.top; y < disk.bottom; ++y) {
       std::uint8_t* row = raster.Row(y);
-      const auto [x0, x1] = disk[y];
+      const auto [x0, x1] = disk.spans[y];
       surround_rows.Fill(row, surround_levels[y], 0, x0);
-      inset_level_rows.Fill(row, inset_levels[y], x0, x1);
+      inset_level_rows.Fill(row, inset.levels[y], x0, x1);
       surround_rows.Fill(row, surround_levels[y], x1, kSide);
     }
-    PaintRows(raster, surround_levels, surround_period, disk_bottom, kSide, paint_surround);
-    if (error) std::rethrow_exception(error);
-    return;
+    PaintRows(raster, surround_levels, surround_period, disk.bottom, kSide, paint_surround);
+  } else {
+    // Otherwise first the surround level everywhere, each distinct row computed once, then
+    // the disk.
+    PaintRows(raster, surround_levels, surround_period, paint_surround);
+    PaintPlaidDisk(raster, disk, inset, inset_level_rows, p.Background);
   }
-
-  // Otherwise first the surround level everywhere, each distinct row computed once, then the
-  // disk.
-  PaintRows(raster, surround_levels, surround_period, paint_surround);
-  const auto same_inset = FirstRowsWithSameLevel(inset_levels);
-  std::vector<std::uint8_t> inset_rows;  // inset rows, one per distinct level
-  std::array<std::size_t, kSide> inset_row_at;  // by first row of equal level
-  inset_row_at.fill(SIZE_MAX);
-  if (inset_painted) {
-    const auto distinct = std::count_if(same_inset.begin(), same_inset.end(),
-                                        [y = 0](std::int16_t first) mutable { return first == y++; });
-    inset_rows.reserve(std::size_t(distinct) * Raster::kRowBytes);
-  }
-  for (int y = 0; y < kSide; ++y) {
-    const auto [x0, x1] = disk[y];
-    if (x0 >= x1) continue;
-    std::uint8_t* row = raster.Row(y);
-    if (!inset_painted) {
-      std::memcpy(row + x0 * 3, background_row.data() + x0 * 3, std::size_t(x1 - x0) * 3);
-      continue;
-    }
-    const int first_row = same_inset[y];
-    if (inset_row_at[first_row] == SIZE_MAX) {  // all inset columns, for every row of this level
-      inset_row_at[first_row] = inset_rows.size();
-      inset_rows.resize(inset_rows.size() + Raster::kRowBytes);
-      inset_level_rows.Fill(&inset_rows[inset_row_at[first_row]], inset_levels[y]);
-    }
-    // The disk's span [x0, x1) lies within the inset columns: |x - 250| <= e <= r.
-    const std::uint8_t* src = &inset_rows[inset_row_at[first_row]];
-    std::memcpy(row + x0 * 3, src + x0 * 3, std::size_t(x1 - x0) * 3);
-  }
-  if (error) std::rethrow_exception(error);
+  if (inset.error) std::rethrow_exception(inset.error);
 }
 
 }  // namespace
