@@ -22,14 +22,11 @@
 
 #include <algorithm>
 #include <exception>
-#include <thread>
 #include <vector>
 #include <limits>
 
 #include "parameters/figure_texts.h"
 #include "runtime/str_to_int.h"
-#include "saving/bmp_encoder.h"
-#include "saving/file_writer.h"
 #include "window/field_table.h"
 #include "window/application_title.h"
 #include "window/close_button.h"
@@ -37,6 +34,7 @@
 #include "window/run_handler.h"
 #include "window/fonts.h"
 #include "window/image.h"
+#include "window/picture_file.h"
 #include "window/label_words.h"
 #include "window/radio_group.h"
 
@@ -215,7 +213,7 @@ void TForm1::Dispatch(Handler handler, QObject* sender) {
 }
 
 void TForm1::PostQueuedSave() {
-  if (saving_ || queued_saves_.empty() || queued_save_posted_) return;
+  if (save_in_progress_ || queued_saves_.empty() || queued_save_posted_) return;
   queued_save_posted_ = true;
   QMetaObject::invokeMethod(
       this,
@@ -312,7 +310,7 @@ void TForm1::RadioGroup1Click(QObject* Sender) { Button1Click(Sender); }
 void TForm1::Button2Click(QObject*) { RunOrQueueSave(SaveCommand::kSaveAs); }
 
 void TForm1::RunOrQueueSave(SaveCommand command) {
-  if (saving_) {
+  if (save_in_progress_) {
     queued_saves_.push_back({command, std::make_unique<Raster>(CurrentPicture())});
     return;
   }
@@ -334,37 +332,27 @@ void TForm1::RunQueuedSave(QObject*) {
 }
 
 void TForm1::WriteInBackground(const Raster& picture, const std::string& file_name) {
-  const std::vector<std::uint8_t> bytes = EncodeBmp(picture);  // the picture as it is now
-  std::exception_ptr error;
   QEventLoop waiting;
-  saving_ = true;
-  cancel_save_ = false;
-  std::thread writer([&] {
-    try {
-      WriteFile(file_name, bytes, PipeWait::kFailAtOnce, nullptr,
-                WriteLimits{save_stall_limit_, &cancel_save_});
-    } catch (...) {
-      error = std::current_exception();
-    }
+  PictureSave save(picture, file_name, save_stall_limit_, [&waiting] {
     QMetaObject::invokeMethod(&waiting, &QEventLoop::quit, Qt::QueuedConnection);
   });
+  save_in_progress_ = &save;
   waiting.exec();
-  writer.join();
-  saving_ = false;
+  save_in_progress_ = nullptr;
   if (close_after_save_) {
     // The window was closed meanwhile: it closes now, once this handler has returned, the
     // saves queued behind this one are dropped, and a save that the closing ended is no error
     // to show.
     queued_saves_.clear();
     QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
-    if (cancel_save_) return;
+    if (save.Cancelled()) return;  // its thread has ended; the destructor joins it
   }
-  if (error) std::rethrow_exception(error);
+  save.Finish();
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-  if (saving_) {
-    cancel_save_ = true;
+  if (save_in_progress_) {
+    save_in_progress_->Cancel();
     close_after_save_ = true;
     event->ignore();
     return;

@@ -40,7 +40,6 @@
 #include <QString>
 
 #include <array>
-#include <atomic>
 #include <chrono>
 #include <deque>
 #include <functional>
@@ -53,6 +52,7 @@
 #include "window/field_table.h"
 #include "figure/raster.h"
 #include "window/save_commands.h"
+#include "window/picture_file.h"
 #include "window/error_box.h"
 #include "window/qt_save_dialog.h"
 
@@ -157,7 +157,7 @@ class TForm1 : public QMainWindow {
   QScrollArea* ScrollArea() const { return scroll_area_; }
 
   // Whether a save is being written; a shorter stall limit.
-  bool Saving() const { return saving_; }
+  bool Saving() const { return save_in_progress_ != nullptr; }
   void SetSaveStallLimitForTest(std::chrono::milliseconds limit) { save_stall_limit_ = limit; }
 
  protected:
@@ -192,8 +192,9 @@ class TForm1 : public QMainWindow {
   // FitScreen once more, the first time the window manager's frame is known; never again, so
   // that the window stays where the user moves it.
   void FitScreenOnceFramed();
-  // The save commands' writer: the picture encoded now, written on a thread of its own while
-  // this waits in an event loop of its own; throws what the writer threw.
+  // The save commands' writer: a PictureSave (window/picture_file.h), which encodes the picture
+  // now and writes it on a thread of its own, waited for in an event loop of its own; throws
+  // what the writer threw.
   void WriteInBackground(const Raster& picture, const std::string& file_name);
   const Raster& CurrentPicture();
 
@@ -209,10 +210,9 @@ class TForm1 : public QMainWindow {
                                                   const std::string& file_name) {
                                 WriteInBackground(picture, file_name);
                               }};
-  bool saving_ = false;
+  PictureSave* save_in_progress_ = nullptr;  // while a save is being written
   std::deque<QueuedSave> queued_saves_;
   bool queued_save_posted_ = false;
-  std::atomic<bool> cancel_save_{false};
   bool close_after_save_ = false;
   std::chrono::milliseconds save_stall_limit_ = kSaveStallLimit;
   bool activated_ = false;

@@ -2,11 +2,7 @@
 
 #include <utility>
 
-#include "window/picture_file.h"
-
 namespace gratings {
-
-SaveCommands::SaveCommands(SaveDialog& dialog) : SaveCommands(dialog, SaveToFile) {}
 
 SaveCommands::SaveCommands(SaveDialog& dialog, PictureWriter writer)
     : dialog_(dialog), writer_(std::move(writer)) {}

@@ -29,8 +29,8 @@ using PictureWriter = std::function<void(const Raster& picture, const std::strin
 
 class SaveCommands {
  public:
-  // Writes through SaveToFile (window/picture_file.h).
-  explicit SaveCommands(SaveDialog& dialog);
+  // `writer` writes each picture: the window's writes it with a PictureSave
+  // (window/picture_file.h) and waits for it.
   SaveCommands(SaveDialog& dialog, PictureWriter writer);
 
   SaveCommands(const SaveCommands&) = delete;

@@ -30,6 +30,7 @@
 #include "support/file_dialog_user.h"
 #include "support/form_probe.h"
 #include "support/qt_files.h"
+#include "support/unread_pipe.h"
 #include "window/radio_group.h"
 
 namespace gratings {
@@ -55,26 +56,6 @@ void Trigger(TForm1& form, const QString& name) {
     form.findChild<QAction*>(name)->trigger();
   }
 }
-
-// A named pipe with a reader that never reads, held open while it lives.
-class UnreadPipe {
- public:
-  explicit UnreadPipe(const QString& path) {
-    const QByteArray name = QFile::encodeName(path);
-    if (mkfifo(name.constData(), 0600) == 0) {
-      reader_ = open(name.constData(), O_RDONLY | O_NONBLOCK);
-    }
-  }
-  UnreadPipe(const UnreadPipe&) = delete;
-  UnreadPipe& operator=(const UnreadPipe&) = delete;
-  ~UnreadPipe() {
-    if (reader_ >= 0) close(reader_);
-  }
-  bool Open() const { return reader_ >= 0; }
-
- private:
-  int reader_ = -1;
-};
 
 // A named pipe whose reader takes nothing until Let() is called, then reads until it has
 // `expected` bytes or a minute has passed. The pipe is also held open for writing, so that the
@@ -272,7 +253,7 @@ class FormSaveTest : public QObject {
   // waits, a pattern click redraws the picture, and closing the window ends the save (nothing
   // left behind, no error box) and then closes the window, with the reader still there.
   void ASaveThatCannotProceedNeverHoldsTheWindow() {
-    const UnreadPipe pipe(folder_.filePath("fifo"));
+    const UnreadPipe pipe(QFile::encodeName(folder_.filePath("fifo")).toStdString());
     QVERIFY(pipe.Open());
 
     FormProbe probe;
@@ -384,7 +365,7 @@ class FormSaveTest : public QObject {
 
   // Closing the window during a save drops the commands queued behind it: none of them runs.
   void ClosingDuringASaveDropsTheQueuedOnes() {
-    const UnreadPipe pipe(folder_.filePath("fifo"));
+    const UnreadPipe pipe(QFile::encodeName(folder_.filePath("fifo")).toStdString());
     QVERIFY(pipe.Open());
     FormProbe probe;
     TForm1& form = *probe.form;
@@ -416,7 +397,7 @@ class FormSaveTest : public QObject {
 
   // Left alone, such a save ends after the stall limit with the write error in the box.
   void ASaveThatCannotProceedEndsWithTheWriteError() {
-    const UnreadPipe pipe(folder_.filePath("fifo"));
+    const UnreadPipe pipe(QFile::encodeName(folder_.filePath("fifo")).toStdString());
     QVERIFY(pipe.Open());
 
     FormProbe probe;

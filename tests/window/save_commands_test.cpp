@@ -242,7 +242,7 @@ TEST_P(SaveCommandsFileTest, WritesTheBmpUnderExactlyTheNameChosenWithTheCurrent
     ASSERT_TRUE(WriteWholeFile(target, std::string(800000, 'x')));
   }
   ScriptedDialog dialog;
-  SaveCommands commands(dialog);
+  SaveCommands commands(dialog, SaveToFile);
   std::unique_ptr<Raster> picture = PatternedPicture(0);
 
   dialog.WillAccept(target);
