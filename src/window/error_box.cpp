@@ -279,10 +279,44 @@ QString StartAndEnd(const QString& text, const std::vector<Range>& outside,
   return shown(start_of(fits), end_of(fits));
 }
 
+// Sizes the area that shows `text` (its `outside` ranges quoted) to the text's own size, within
+// a part of the screen, so that the whole box, with its icon, frame and OK button, fits on the
+// screen; a text too long for that scrolls, and `summary` shows both its ends. The area's text
+// width is its width less the document's margins (and a little for the cursor); its height is
+// that of the lines and the margins.
+void FitTextArea(SizedTextArea* area, QLabel* summary, const QWidget* parent, const QString& text,
+                 const std::vector<Range>& outside) {
+  const QScreen* screen = parent != nullptr ? parent->screen() : QGuiApplication::primaryScreen();
+  const QRect available = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 800, 600);
+  const QFontMetrics metrics(area->font());
+  const int margins = static_cast<int>(area->document()->documentMargin() * 2);
+  const int width_slack = margins + 8;
+  const int height_slack = margins + 2;
+  const int widest = std::min(available.width() / 2, 60 * metrics.averageCharWidth());
+  const int tallest = available.height() / 2;
+  const QString& shown_text = area->Shown();
+  const bool measured = shown_text.size() <= kMeasuredLength;
+  const int text_width =
+      measured ? NaturalWidth(shown_text, metrics, widest - width_slack) : widest - width_slack;
+  const int width =
+      std::max(text_width + width_slack, std::min(widest, 20 * metrics.averageCharWidth()));
+  const int text_height =
+      measured ? WrappedHeight(shown_text, area->font(), area->wordWrapMode(),
+                               width - width_slack, tallest - height_slack)
+               : tallest - height_slack;
+  area->SetSizeHint(QSize(width, text_height + height_slack));
+  if (text_height + height_slack >= tallest) {
+    // Too long to be seen whole: it scrolls, and the line above shows both its ends.
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    summary->setText(StartAndEnd(text, outside, summary->fontMetrics(), width));
+    summary->show();
+  }
+}
+
 }  // namespace
 
 ErrorBox::ErrorBox(QWidget* parent, const QString& caption, const QString& text)
-    : QDialog(parent) {
+    : QDialog(parent), text_(text) {
   setWindowTitle(caption);
   setWindowModality(Qt::ApplicationModal);
   setObjectName(QStringLiteral("ErrorBox"));
@@ -302,23 +336,19 @@ ErrorBox::ErrorBox(QWidget* parent, const QString& caption, const QString& text)
   // The outside text a message quotes (a field's text, a file name) is shown isolated, so that
   // directional controls in it (a right-to-left override) cannot reorder the program's words.
   const std::vector<Range> outside = OutsideText(text);
-  ShownText shown = Isolated(text, outside);
-
   auto* area = new SizedTextArea(this);
-  area->SetTexts(text, std::move(shown));
+  area->SetTexts(text, Isolated(text, outside));
   text_area_ = area;
   text_area_->setReadOnly(true);
   text_area_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   text_area_->setFrameShape(QFrame::NoFrame);
-  const QTextOption::WrapMode wrap = WrapModeFor(area->Shown());
-  text_area_->setWordWrapMode(wrap);
+  text_area_->setWordWrapMode(WrapModeFor(area->Shown()));
   text_area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   text_area_->setContextMenuPolicy(Qt::DefaultContextMenu);
   // On the box's own background, like the text of any message box.
   QPalette palette = text_area_->palette();
   palette.setColor(QPalette::Base, palette.color(QPalette::Window));
   text_area_->setPalette(palette);
-  text_ = text;
 
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
   buttons->setCenterButtons(style()->styleHint(QStyle::SH_MessageBox_CenterButtons, nullptr, this));
@@ -334,35 +364,7 @@ ErrorBox::ErrorBox(QWidget* parent, const QString& caption, const QString& text)
   grid->setColumnStretch(1, 1);
   grid->setRowStretch(1, 1);
 
-  // The area's size: the text's own, within a part of the screen, so that the whole box, with
-  // its icon, frame and OK button, fits on the screen. The area's text width is its width less
-  // the document's margins (and a little for the cursor); its height is that of the lines and
-  // the margins.
-  const QScreen* screen = parent != nullptr ? parent->screen() : QGuiApplication::primaryScreen();
-  const QRect available = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 800, 600);
-  const QFontMetrics metrics(text_area_->font());
-  const int margins = static_cast<int>(text_area_->document()->documentMargin() * 2);
-  const int width_slack = margins + 8;
-  const int height_slack = margins + 2;
-  const int widest = std::min(available.width() / 2, 60 * metrics.averageCharWidth());
-  const int tallest = available.height() / 2;
-  const QString& shown_text = area->Shown();
-  const bool measured = shown_text.size() <= kMeasuredLength;
-  const int text_width =
-      measured ? NaturalWidth(shown_text, metrics, widest - width_slack) : widest - width_slack;
-  const int width =
-      std::max(text_width + width_slack, std::min(widest, 20 * metrics.averageCharWidth()));
-  const int text_height =
-      measured ? WrappedHeight(shown_text, text_area_->font(), wrap, width - width_slack,
-                               tallest - height_slack)
-               : tallest - height_slack;
-  area->SetSizeHint(QSize(width, text_height + height_slack));
-  if (text_height + height_slack >= tallest) {
-    // Too long to be seen whole: it scrolls, and the line above shows both its ends.
-    text_area_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    summary_->setText(StartAndEnd(text, outside, summary_->fontMetrics(), width));
-    summary_->show();
-  }
+  FitTextArea(area, summary_, parent, text, outside);
   ok_->setFocus();
 }
 
