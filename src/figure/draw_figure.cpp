@@ -132,10 +132,12 @@ std::exception_ptr PlanLineInset(const TFigureParams& p, LinePlan& plan) {
   return error;
 }
 
-void PaintVertical(Raster& raster, const LinePlan& plan) {
-  std::array<std::uint8_t, Raster::kRowBytes> surround_row, inset_row;
-  FillLevelSum(surround_row.data(), plan.surround.data(), 0, 0, kSide);
-  FillLevelSum(inset_row.data(), plan.inset.data(), 0, plan.first, plan.last + 1);
+template <typename Picture>
+void PaintVertical(Picture& raster, const LinePlan& plan) {
+  constexpr int kPx = Picture::kBytesPerPixel;
+  std::array<std::uint8_t, Picture::kRowBytes> surround_row, inset_row;
+  FillLevelSum<kPx>(surround_row.data(), plan.surround.data(), 0, 0, kSide);
+  FillLevelSum<kPx>(inset_row.data(), plan.inset.data(), 0, plan.first, plan.last + 1);
   // Column x covers row y when 250 - D <= y <= 249 + D, that is D >= need(y) with
   // need(y) = max(250 - y, y - 249), which is the same for rows y and 499 - y. D never grows
   // away from the centre column, so the covering columns form one run around the column
@@ -164,33 +166,35 @@ void PaintVertical(Raster& raster, const LinePlan& plan) {
   while (bottom > top && run_of(bottom - 1).left > run_of(bottom - 1).right) --bottom;
   for (const auto& [from, to] : {std::pair{0, top}, std::pair{bottom, kSide}}) {
     if (from >= to) continue;
-    std::memcpy(raster.Row(from), surround_row.data(), Raster::kRowBytes);
+    std::memcpy(raster.Row(from), surround_row.data(), Picture::kRowBytes);
     RepeatRow(raster, from, to);
   }
   for (int y = top; y < bottom; ++y) {
     const Run run = run_of(y);
     std::uint8_t* row = raster.Row(y);
     if (run.left > run.right) {
-      std::memcpy(row, surround_row.data(), Raster::kRowBytes);
+      std::memcpy(row, surround_row.data(), Picture::kRowBytes);
       continue;
     }
     const int end = run.right + 1;
-    std::memcpy(row, surround_row.data(), std::size_t(run.left) * 3);
-    std::memcpy(row + run.left * 3, inset_row.data() + run.left * 3,
-                std::size_t(end - run.left) * 3);
-    std::memcpy(row + end * 3, surround_row.data() + end * 3, std::size_t(kSide - end) * 3);
+    std::memcpy(row, surround_row.data(), std::size_t(run.left) * kPx);
+    std::memcpy(row + run.left * kPx, inset_row.data() + run.left * kPx,
+                std::size_t(end - run.left) * kPx);
+    std::memcpy(row + end * kPx, surround_row.data() + end * kPx, std::size_t(kSide - end) * kPx);
   }
 }
 
-void PaintHorizontal(Raster& raster, const LinePlan& plan, std::int64_t surround_period) {
+template <typename Picture>
+void PaintHorizontal(Picture& raster, const LinePlan& plan, std::int64_t surround_period) {
+  constexpr int kPx = Picture::kBytesPerPixel;
   PaintRows(raster, plan.surround, surround_period, [&](int y, std::uint8_t* row) {
-    FillSolid(row, 0, kSide, GreyColor(plan.surround[y]));
+    FillSolid<kPx>(row, 0, kSide, GreyColor(plan.surround[y]));
   });
   // Inset segments, copied from solid rows of their colour; the few most recent colours are
   // kept (an inset grating seldom has more distinct levels than its period).
   struct Solid {
     std::int32_t level;
-    std::array<std::uint8_t, Raster::kRowBytes> row;
+    std::array<std::uint8_t, Picture::kRowBytes> row;
   };
   std::array<Solid, 8> solids;
   int used = 0, next = 0;
@@ -204,13 +208,14 @@ void PaintHorizontal(Raster& raster, const LinePlan& plan, std::int64_t surround
     if (i == used) {
       i = used < int(solids.size()) ? used++ : (next++ % int(solids.size()));
       solids[i].level = plan.inset[y];
-      FillSolid(solids[i].row.data(), 0, kSide, GreyColor(plan.inset[y]));
+      FillSolid<kPx>(solids[i].row.data(), 0, kSide, GreyColor(plan.inset[y]));
     }
-    std::memcpy(raster.Row(y) + x0 * 3, solids[i].row.data() + x0 * 3, std::size_t(x1 - x0) * 3);
+    std::memcpy(raster.Row(y) + x0 * kPx, solids[i].row.data() + x0 * kPx, std::size_t(x1 - x0) * kPx);
   }
 }
 
-void DrawLines(Raster& raster, const TFigureParams& p, bool vertical) {
+template <typename Picture>
+void DrawLines(Picture& raster, const TFigureParams& p, bool vertical) {
   LinePlan plan;
   const Grating surround{p.SurroundLow, p.SurroundHigh, p.SurroundPeriod};
   try {
@@ -280,10 +285,12 @@ Disk DiskOf(std::int32_t r) {
 
 // Paints the disk over a picture that holds the surround: the inset, each distinct row computed
 // once, or the background where the inset loop stopped before painting.
-void PaintPlaidDisk(Raster& raster, const Disk& disk, const PlaidInset& inset,
-                    const LevelRows& inset_level_rows, std::int32_t background) {
-  std::array<std::uint8_t, Raster::kRowBytes> background_row;
-  if (!inset.painted) FillSolid(background_row.data(), 0, kSide, GreyColor(background));
+template <typename Picture>
+void PaintPlaidDisk(Picture& raster, const Disk& disk, const PlaidInset& inset,
+                    const LevelRows<Picture::kBytesPerPixel>& inset_level_rows, std::int32_t background) {
+  constexpr int kPx = Picture::kBytesPerPixel;
+  std::array<std::uint8_t, Picture::kRowBytes> background_row;
+  if (!inset.painted) FillSolid<kPx>(background_row.data(), 0, kSide, GreyColor(background));
   const auto same_inset = FirstRowsWithSameLevel(inset.levels);
   std::vector<std::uint8_t> inset_rows;  // inset rows, one per distinct level
   std::array<std::size_t, kSide> inset_row_at;  // by first row of equal level
@@ -291,29 +298,30 @@ void PaintPlaidDisk(Raster& raster, const Disk& disk, const PlaidInset& inset,
   if (inset.painted) {
     const auto distinct = std::count_if(same_inset.begin(), same_inset.end(),
                                         [y = 0](std::int16_t first) mutable { return first == y++; });
-    inset_rows.reserve(std::size_t(distinct) * Raster::kRowBytes);
+    inset_rows.reserve(std::size_t(distinct) * Picture::kRowBytes);
   }
   for (int y = 0; y < kSide; ++y) {
     const auto [x0, x1] = disk.spans[y];
     if (x0 >= x1) continue;
     std::uint8_t* row = raster.Row(y);
     if (!inset.painted) {
-      std::memcpy(row + x0 * 3, background_row.data() + x0 * 3, std::size_t(x1 - x0) * 3);
+      std::memcpy(row + x0 * kPx, background_row.data() + x0 * kPx, std::size_t(x1 - x0) * kPx);
       continue;
     }
     const int first_row = same_inset[y];
     if (inset_row_at[first_row] == SIZE_MAX) {  // all inset columns, for every row of this level
       inset_row_at[first_row] = inset_rows.size();
-      inset_rows.resize(inset_rows.size() + Raster::kRowBytes);
+      inset_rows.resize(inset_rows.size() + Picture::kRowBytes);
       inset_level_rows.Fill(&inset_rows[inset_row_at[first_row]], inset.levels[y]);
     }
     // The disk's span [x0, x1) lies within the inset columns: |x - 250| <= e <= r.
     const std::uint8_t* src = &inset_rows[inset_row_at[first_row]];
-    std::memcpy(row + x0 * 3, src + x0 * 3, std::size_t(x1 - x0) * 3);
+    std::memcpy(row + x0 * kPx, src + x0 * kPx, std::size_t(x1 - x0) * kPx);
   }
 }
 
-void DrawPlaid(Raster& raster, const TFigureParams& p) {
+template <typename Picture>
+void DrawPlaid(Picture& raster, const TFigureParams& p) {
   const Grating surround{p.SurroundLow, p.SurroundHigh, p.SurroundPeriod};
   LevelArray surround_levels{};  // half levels
   try {
@@ -324,8 +332,8 @@ void DrawPlaid(Raster& raster, const TFigureParams& p) {
   }
   const PlaidInset inset = PlanPlaidInset(p);
   const Disk disk = DiskOf(p.Radius);
-  const LevelRows surround_rows(surround_levels, 0, kSide);
-  const LevelRows inset_level_rows(inset.levels, inset.first, inset.last + 1);
+  const LevelRows<Picture::kBytesPerPixel> surround_rows(surround_levels, 0, kSide);
+  const LevelRows<Picture::kBytesPerPixel> inset_level_rows(inset.levels, inset.first, inset.last + 1);
   const auto paint_surround = [&](int y, std::uint8_t* row) {
     surround_rows.Fill(row, surround_levels[y]);
   };
@@ -360,35 +368,59 @@ void DrawPlaid(Raster& raster, const TFigureParams& p) {
 
 }  // namespace
 
-void DrawFigure(TCanvas& canvas, const TFigureParams& params) {
-  X87Scope x87;
-  canvas.Brush.Color = GreyColor(params.Background);
-  Raster& raster = canvas.raster();
+namespace {
+
+// Paints the figure's grating into `raster`; false for a pattern that has none.
+template <typename Picture>
+bool PaintGrating(Picture& raster, const TFigureParams& params) {
   switch (params.Pattern) {
     case kPatternPlaid:
       DrawPlaid(raster, params);
-      break;
+      return true;
     case kPatternVertical:
       DrawLines(raster, params, /*vertical=*/true);
-      break;
+      return true;
     case kPatternHorizontal:
       DrawLines(raster, params, /*vertical=*/false);
-      break;
-    default:  // no grating: the background alone
-      canvas.Rectangle(0, 0, kSide + 1, kSide + 1);
-      break;
+      return true;
+    default:
+      return false;
   }
 }
 
-std::optional<DrawingStop> TryDrawFigure(TCanvas& canvas, const TFigureParams& params) {
+template <typename Draw>
+std::optional<DrawingStop> StopOf(Draw draw) {
   try {
-    DrawFigure(canvas, params);
+    draw();
   } catch (const EZeroDivide&) {
     return DrawingStop::kZeroDivide;
   } catch (const EInvalidOp&) {
     return DrawingStop::kInvalidOp;
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+void DrawFigure(TCanvas& canvas, const TFigureParams& params) {
+  X87Scope x87;
+  canvas.Brush.Color = GreyColor(params.Background);
+  if (!PaintGrating(canvas.raster(), params)) {
+    canvas.Rectangle(0, 0, kSide + 1, kSide + 1);  // no grating: the background alone
+  }
+}
+
+void DrawGreyFigure(GreyRaster& raster, const TFigureParams& params) {
+  X87Scope x87;
+  if (!PaintGrating(raster, params)) FillRaster(raster, GreyColor(params.Background));
+}
+
+std::optional<DrawingStop> TryDrawFigure(TCanvas& canvas, const TFigureParams& params) {
+  return StopOf([&] { DrawFigure(canvas, params); });
+}
+
+std::optional<DrawingStop> TryDrawGreyFigure(GreyRaster& raster, const TFigureParams& params) {
+  return StopOf([&] { DrawGreyFigure(raster, params); });
 }
 
 std::string DrawingStopMessage(DrawingStop stop) {

@@ -14,9 +14,15 @@
 // in the raster. The caller's x87 control and status words are restored on return or throw.
 // The canvas's brush is left in an unspecified state; its pen is not used.
 //
-// TryDrawFigure is DrawFigure for callers that keep the error as a value (to report it later or
-// on another thread): it returns which error stopped the drawing, or nothing when the figure
-// was drawn to the end; DrawingStopMessage gives that error's message.
+// DrawGreyFigure paints the same figure at one byte a pixel (grey_raster.h): every byte is the
+// blue byte of the colour DrawFigure paints there, which for a figure whose levels all lie in
+// 0 to 255 is the grey level; the same error stops it at the same point. It writes a third of
+// the bytes, so it is the quicker way to a grey figure.
+//
+// TryDrawFigure and TryDrawGreyFigure are DrawFigure and DrawGreyFigure for callers that keep
+// the error as a value (to report it later or on another thread): they return which error
+// stopped the drawing, or nothing when the figure was drawn to the end; DrawingStopMessage
+// gives that error's message.
 //
 // The canvas is the picture's drawing surface, as the window's image hands it out; DrawFigure
 // paints its raster directly, row by row (figure/row_kernels.h), and not through the canvas's
@@ -29,14 +35,17 @@
 
 #include "figure/canvas.h"
 #include "figure/figure_params.h"
+#include "figure/grey_raster.h"
 
 namespace gratings {
 
 void DrawFigure(TCanvas& canvas, const TFigureParams& params);
+void DrawGreyFigure(GreyRaster& raster, const TFigureParams& params);
 
 enum class DrawingStop { kInvalidOp, kZeroDivide };
 
 std::optional<DrawingStop> TryDrawFigure(TCanvas& canvas, const TFigureParams& params);
+std::optional<DrawingStop> TryDrawGreyFigure(GreyRaster& raster, const TFigureParams& params);
 std::string DrawingStopMessage(DrawingStop stop);
 
 }  // namespace gratings

@@ -38,13 +38,10 @@ void AddToBytes(std::uint8_t* dst, const std::uint8_t* src, std::size_t n, std::
   }
 }
 
-}  // namespace
-
 #ifdef GRATINGS_TARGET_CLONES
 __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 #endif
-void FillSolid(std::uint8_t* row, int x0, int x1, TColor color) {
-  if (x1 <= x0) return;
+void FillSolidBgr(std::uint8_t* row, int x0, int x1, TColor color) {
   // 64 pixels (192 bytes, a whole number of vectors) stored as three rotating 32-bit words,
   // then copied along the span from there.
   const Rgb c = ColorToRgb(color);
@@ -66,13 +63,30 @@ void FillSolid(std::uint8_t* row, int x0, int x1, TColor color) {
   std::memcpy(p, pattern, left);
 }
 
+}  // namespace
+
+template <int N>
+void FillSolid(std::uint8_t* row, int x0, int x1, TColor color) {
+  if (x1 <= x0) return;
+  if constexpr (N == 3) {
+    FillSolidBgr(row, x0, x1, color);
+  } else {
+    std::memset(row + x0, ColorToRgb(color).blue, std::size_t(x1 - x0));
+  }
+}
+
+template <int N>
 void FillLevelSum(std::uint8_t* row, const std::int32_t* levels, std::int32_t c, int x0, int x1) {
   if (x1 <= x0) return;
+  auto colour = [&](int x) { return (std::uint32_t(levels[x]) + std::uint32_t(c)) * 65793u; };
+  if constexpr (N == 1) {
+    for (int x = x0; x < x1; ++x) row[x] = std::uint8_t(colour(x) >> 16);  // the blue byte
+    return;
+  }
   // Each pixel is stored as four bytes, blue-green-red and a spare that the next pixel
   // overwrites; the last one as three.
   auto bgr = [&](int x) {
-    const std::uint32_t v = (std::uint32_t(levels[x]) + std::uint32_t(c)) * 65793u;
-    return __builtin_bswap32(v) >> 8;  // bytes: blue (bits 16-23), green, red (bits 0-7)
+    return __builtin_bswap32(colour(x)) >> 8;  // bytes: blue (bits 16-23), green, red (bits 0-7)
   };
   for (int x = x0; x < x1 - 1; ++x) {
     const std::uint32_t w = bgr(x);
@@ -82,7 +96,8 @@ void FillLevelSum(std::uint8_t* row, const std::int32_t* levels, std::int32_t c,
   std::memcpy(row + (x1 - 1) * 3, &w, 3);
 }
 
-LevelRows::LevelRows(const LevelArray& levels, int x0, int x1)
+template <int N>
+LevelRows<N>::LevelRows(const LevelArray& levels, int x0, int x1)
     : levels_(levels), x0_(x0), x1_(x1) {
   if (x0 >= x1) return;
   lowest_ = highest_ = levels[x0];
@@ -91,6 +106,10 @@ LevelRows::LevelRows(const LevelArray& levels, int x0, int x1)
     highest_ = std::max(highest_, levels[x]);
   }
   if (lowest_ < 0 || highest_ > 255) return;
+  if constexpr (N == 1) {
+    for (int x = x0; x < x1; ++x) grey_[x] = std::uint8_t(levels[x]);
+    return;
+  }
   // Four bytes per pixel, the fourth overwritten by the next pixel; the last pixel three.
   for (int x = x0; x < x1 - 1; ++x) {
     const std::uint32_t word = std::uint32_t(levels[x]) * 0x01010101u;
@@ -99,30 +118,28 @@ LevelRows::LevelRows(const LevelArray& levels, int x0, int x1)
   std::memset(&grey_[(x1 - 1) * 3], levels[x1 - 1], 3);
 }
 
-void LevelRows::Fill(std::uint8_t* row, std::int32_t c) const { Fill(row, c, x0_, x1_); }
+template <int N>
+void LevelRows<N>::Fill(std::uint8_t* row, std::int32_t c) const {
+  Fill(row, c, x0_, x1_);
+}
 
-void LevelRows::Fill(std::uint8_t* row, std::int32_t c, int from, int to) const {
+template <int N>
+void LevelRows<N>::Fill(std::uint8_t* row, std::int32_t c, int from, int to) const {
   if (from >= to) return;
   if (Grey(c)) {
     // Every sum is a grey level: the grey row's bytes plus c, with no carries between them.
-    AddToBytes(row + from * 3, &grey_[from * 3], std::size_t(to - from) * 3, std::uint8_t(c));
+    AddToBytes(row + from * N, &grey_[from * N], std::size_t(to - from) * N, std::uint8_t(c));
   } else {
-    FillLevelSum(row, levels_.data(), c, from, to);
+    FillLevelSum<N>(row, levels_.data(), c, from, to);
   }
 }
 
-void RepeatRow(Raster& raster, int from, int to) {
-  // Blocks that double in size: large copies run at the speed of a plain fill.
-  std::uint8_t* base = raster.Row(from);
-  const std::size_t total = std::size_t(to - from) * Raster::kRowBytes;
-  for (std::size_t done = Raster::kRowBytes; done < total; done *= 2)
-    std::memcpy(base + done, base, std::min(done, total - done));
-}
-
-void FillRaster(Raster& raster, TColor color) {
-  FillSolid(raster.Row(0), 0, Raster::kWidth, color);
-  RepeatRow(raster, 0, Raster::kHeight);
-}
+template void FillSolid<1>(std::uint8_t*, int, int, TColor);
+template void FillSolid<3>(std::uint8_t*, int, int, TColor);
+template void FillLevelSum<1>(std::uint8_t*, const std::int32_t*, std::int32_t, int, int);
+template void FillLevelSum<3>(std::uint8_t*, const std::int32_t*, std::int32_t, int, int);
+template class LevelRows<1>;
+template class LevelRows<3>;
 
 std::array<std::int16_t, Raster::kHeight> FirstRowsWithSameLevel(const LevelArray& level) {
   constexpr int kSlots = 1024;  // open addressing, at most half full

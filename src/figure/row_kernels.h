@@ -1,11 +1,13 @@
 // Row kernels: the byte-level painting DrawFigure builds its picture from. Internal to the
 // figure's drawing; nothing outside src/figure uses them.
 //
-// A row is Raster::kRowBytes bytes, blue-green-red per pixel, Raster::kWidth pixels. A level
-// array holds one 32-bit grey level per coordinate 0 .. Raster::kWidth - 1 (the picture is
-// square, so the same arrays serve rows and columns). Level L paints the colour GreyColor(L)
-// (raster.h): the exact grey for 0 <= L <= 255, a defined colour for any other level. Pixel
-// ranges are half-open, [x0, x1), and must lie within 0 .. Raster::kWidth.
+// A row is Raster::kWidth pixels of N bytes each: N = 3, blue-green-red (a Raster's row), or
+// N = 1, the blue byte alone (a GreyRaster's row); the kernels take N as a template argument,
+// 3 unless told. A level array holds one 32-bit grey level per coordinate
+// 0 .. Raster::kWidth - 1 (the picture is square, so the same arrays serve rows and columns).
+// Level L paints the colour GreyColor(L) (raster.h): the exact grey for 0 <= L <= 255, a
+// defined colour for any other level. Pixel ranges are half-open, [x0, x1), and must lie within
+// 0 .. Raster::kWidth.
 #ifndef GRATINGS_FIGURE_ROW_KERNELS_H_
 #define GRATINGS_FIGURE_ROW_KERNELS_H_
 
@@ -25,15 +27,18 @@ static_assert(Raster::kWidth == Raster::kHeight, "level arrays serve both axes")
 using LevelArray = std::array<std::int32_t, Raster::kWidth>;
 
 // Paints pixels x0 .. x1-1 of a row in one colour.
+template <int N = 3>
 void FillSolid(std::uint8_t* row, int x0, int x1, TColor color);
 
 // Paints pixels x0 .. x1-1 of a row in the colours of levels[x] + c (wrapped).
+template <int N = 3>
 void FillLevelSum(std::uint8_t* row, const std::int32_t* levels, std::int32_t c, int x0, int x1);
 
 // Rows of one grating's levels with a constant added: Fill(row, c) paints pixels x0 .. x1-1 in
 // the colours of levels[x] + c, exactly as FillLevelSum. When every sum is a grey level 0-255
 // the row is the grey row of the levels themselves with c added to every byte, which is much
 // cheaper than working out each colour. `levels` must outlive the object.
+template <int N = 3>
 class LevelRows {
  public:
   LevelRows(const LevelArray& levels, int x0, int x1);
@@ -51,14 +56,25 @@ class LevelRows {
   const LevelArray& levels_;
   int x0_, x1_;
   std::int32_t lowest_ = 0, highest_ = -1;
-  std::array<std::uint8_t, Raster::kRowBytes> grey_;
+  std::array<std::uint8_t, Raster::kWidth * N> grey_;
 };
 
-// Copies row `from` into rows from+1 .. to-1.
-void RepeatRow(Raster& raster, int from, int to);
+// Copies row `from` of a Raster or GreyRaster into rows from+1 .. to-1.
+template <typename Picture>
+void RepeatRow(Picture& raster, int from, int to) {
+  // Blocks that double in size: large copies run at the speed of a plain fill.
+  std::uint8_t* base = raster.Row(from);
+  const std::size_t total = std::size_t(to - from) * Picture::kRowBytes;
+  for (std::size_t done = Picture::kRowBytes; done < total; done *= 2)
+    std::memcpy(base + done, base, std::min(done, total - done));
+}
 
 // Paints the whole raster in one colour.
-void FillRaster(Raster& raster, TColor color);
+template <typename Picture>
+void FillRaster(Picture& raster, TColor color) {
+  FillSolid<Picture::kBytesPerPixel>(raster.Row(0), 0, Picture::kWidth, color);
+  RepeatRow(raster, 0, Picture::kHeight);
+}
 
 // For each row y, the first row whose level equals level[y]: rows of equal level are painted
 // alike, so only the first of them needs painting.
@@ -70,8 +86,8 @@ std::array<std::int16_t, Raster::kHeight> FirstRowsWithSameLevel(const LevelArra
 // 1 .. Raster::kHeight - 1 copies nothing.
 // PaintRows(raster, key, period, begin, end, paint) does the same for rows begin .. end-1
 // only, copying only from rows within them.
-template <typename PaintRow>
-void PaintRows(Raster& raster, const LevelArray& key, std::int64_t period, int begin, int end,
+template <typename Picture, typename PaintRow>
+void PaintRows(Picture& raster, const LevelArray& key, std::int64_t period, int begin, int end,
                PaintRow paint) {
   constexpr int kRows = Raster::kHeight;
   const int p = period >= 1 && period < kRows ? int(period) : kRows;
@@ -79,7 +95,7 @@ void PaintRows(Raster& raster, const LevelArray& key, std::int64_t period, int b
   auto flush = [&](int stop) {
     for (int a = run; a < stop; a += p) {
       const int b = std::min(a + p, stop);
-      std::memcpy(raster.Row(a), raster.Row(a - p), std::size_t(b - a) * Raster::kRowBytes);
+      std::memcpy(raster.Row(a), raster.Row(a - p), std::size_t(b - a) * Picture::kRowBytes);
     }
     run = -1;
   };
@@ -94,8 +110,8 @@ void PaintRows(Raster& raster, const LevelArray& key, std::int64_t period, int b
   if (run >= 0) flush(end);
 }
 
-template <typename PaintRow>
-void PaintRows(Raster& raster, const LevelArray& key, std::int64_t period, PaintRow paint) {
+template <typename Picture, typename PaintRow>
+void PaintRows(Picture& raster, const LevelArray& key, std::int64_t period, PaintRow paint) {
   PaintRows(raster, key, period, 0, Raster::kHeight, paint);
 }
 

@@ -25,10 +25,12 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "figure/canvas.h"
 #include "figure/draw_figure.h"
+#include "figure/grey_raster.h"
 #include "figure/raster.h"
 #include "figure/wrap32.h"
 #include "parameters/figure_texts.h"
@@ -36,7 +38,6 @@
 #include "runtime/errors.h"
 #include "figure_file/figure_file.h"
 #include "runtime/escaping.h"
-#include "runtime/processor.h"
 #include "saving/file_writer.h"
 
 namespace py = pybind11;
@@ -238,40 +239,25 @@ void SwapRedAndBlue(std::uint8_t* bytes) {
   for (std::size_t i = 0; i < Raster::kByteCount; i += 3) std::swap(bytes[i], bytes[i + 2]);
 }
 
-// Paints the figure into `raster` as blue-green-red pixels. Gives the error that stopped the
-// drawing, with the picture as painted until then (drawn again from white, as a new picture
-// starts). Runs without the GIL.
-std::optional<DrawingStop> DrawRaster(Raster& raster, const TFigureParams& params) {
-  TCanvas canvas(raster);
-  const std::optional<DrawingStop> stop = TryDrawFigure(canvas, params);
+// Paints the figure into `raster`, a Raster (blue-green-red pixels) or a GreyRaster (grey
+// levels). Gives the error that stopped the drawing, with the picture as painted until then
+// (drawn again from white, as a new picture starts). Runs without the GIL.
+template <typename Picture>
+std::optional<DrawingStop> DrawRaster(Picture& raster, const TFigureParams& params) {
+  const auto draw = [&] {
+    if constexpr (std::is_same_v<Picture, GreyRaster>) {
+      return TryDrawGreyFigure(raster, params);
+    } else {
+      TCanvas canvas(raster);
+      return TryDrawFigure(canvas, params);
+    }
+  };
+  const std::optional<DrawingStop> stop = draw();
   if (stop) {
-    std::memset(raster.Bytes(), 0xFF, Raster::kByteCount);
-    TryDrawFigure(canvas, params);  // the same error again, at the same place
+    std::memset(raster.Bytes(), 0xFF, Picture::kByteCount);
+    draw();  // the same error again, at the same place
   }
   return stop;
-}
-
-// The grey level of each pixel of a row whose pixels are all grey: one byte of each three.
-// Vectorised for the widest vectors the processor has, chosen when the program runs.
-#ifdef GRATINGS_TARGET_CLONES
-__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"), optimize("O3")))
-#endif
-void TakeGreyRow(const std::uint8_t* __restrict pixels, std::uint8_t* __restrict grey) {
-  for (int x = 0; x < Raster::kWidth; ++x) grey[x] = pixels[3 * x];
-}
-
-void TakeGrey(const std::uint8_t* pixels, std::uint8_t* grey) {
-  for (int y = 0; y < Raster::kHeight; ++y) {
-    TakeGreyRow(pixels + std::size_t(y) * Raster::kRowBytes, grey + std::size_t(y) * Raster::kWidth);
-  }
-}
-
-// The raster a thread paints a grey figure into before its grey levels are taken; one per
-// thread, kept for the thread's next figure.
-Raster& GreyScratch() {
-  thread_local std::unique_ptr<Raster> raster;
-  if (!raster) raster = std::make_unique<Raster>();
-  return *raster;
 }
 
 // A writable buffer of exactly `size` bytes, C-contiguous (the Python side checks the array's
@@ -294,15 +280,13 @@ Py_buffer WritableBuffer(py::handle picture, std::size_t size) {
 // painted until it.
 py::object DrawInto(const Figure& figure, py::handle picture, bool grey) {
   if (grey) CheckGrey(figure);
-  Py_buffer view = WritableBuffer(picture, grey ? Raster::kByteCount / 3 : Raster::kByteCount);
+  Py_buffer view = WritableBuffer(picture, grey ? GreyRaster::kByteCount : Raster::kByteCount);
   auto* bytes = static_cast<std::uint8_t*>(view.buf);
   std::optional<DrawingStop> error;
   {
     py::gil_scoped_release unlocked;
     if (grey) {
-      Raster& raster = GreyScratch();
-      error = DrawRaster(raster, figure.params);
-      TakeGrey(raster.Bytes(), bytes);
+      error = DrawRaster(*new (bytes) GreyRaster(GreyRaster::Unfilled{}), figure.params);
     } else {
       Raster* raster = new (bytes) Raster(Raster::Unfilled{});
       error = DrawRaster(*raster, figure.params);

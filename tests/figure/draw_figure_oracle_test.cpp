@@ -1,14 +1,18 @@
 // DrawFigure against the literal loops: same raster, same error, for seeded random parameter
-// sets and for the radii where the loops' behaviour changes.
+// sets and for the radii where the loops' behaviour changes; and DrawGreyFigure against
+// DrawFigure on every one of them.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
+#include <optional>
 #include <random>
 #include <string>
 
 #include "figure/draw_figure.h"
 #include "figure/extended.h"
+#include "figure/grey_raster.h"
 #include "figure/grating_levels.h"
 #include "figure/testing/literal_figure.h"
 #include "support/drawn.h"
@@ -16,6 +20,21 @@
 namespace gratings {
 namespace {
 
+// The grey drawing of `p` holds the blue byte of every pixel of `drawn`, its colour drawing,
+// and stops with the same error.
+void ExpectGreyIsBlueOf(const Drawn& drawn, const TFigureParams& p) {
+  auto grey = std::make_unique<GreyRaster>();
+  const std::optional<DrawingStop> stop = TryDrawGreyFigure(*grey, p);
+  EXPECT_EQ(stop ? DrawingStopMessage(*stop) : "", drawn.error);
+  for (int y = 0; y < 500; ++y)
+    for (int x = 0; x < 500; ++x)
+      if (grey->Level(x, y) != drawn.raster->Pixel(x, y).blue) {
+        FAIL() << "grey drawing: first difference at (" << x << ", " << y << "): "
+               << int(grey->Level(x, y)) << " instead of " << int(drawn.raster->Pixel(x, y).blue);
+      }
+}
+
+// DrawFigure paints what the literal loops paint; DrawGreyFigure its blue bytes.
 void ExpectSameAsLiteral(const TFigureParams& p) {
   SCOPED_TRACE(::testing::Message()
                << "pattern " << p.Pattern << " inset " << p.InsetLow << "-" << p.InsetHigh
@@ -24,6 +43,7 @@ void ExpectSameAsLiteral(const TFigureParams& p) {
   const Drawn fast = DrawWith(DrawFigure, p);
   const Drawn literal = DrawWith([](TCanvas& c, const TFigureParams& q) { LiteralDrawFigure(c, q); }, p);
   EXPECT_EQ(fast.error, literal.error);
+  ExpectGreyIsBlueOf(fast, p);
   if (*fast.raster == *literal.raster) return;
   for (int y = 0; y < 500; ++y)
     for (int x = 0; x < 500; ++x)
@@ -99,6 +119,18 @@ TEST(DrawFigureOracle, RandomParameterSets) {
   Generator gen(static_cast<std::uint32_t>(EnvironmentNumber("GRATINGS_ORACLE_SEED", 20261215)));
   const unsigned long sets = EnvironmentNumber("GRATINGS_ORACLE_SETS", 50);
   for (unsigned long i = 0; i < sets; ++i) ExpectSameAsLiteral(gen.Params());
+}
+
+// A pattern number that names no grating paints the background alone, whatever its level.
+TEST(DrawFigureOracle, PatternsWithoutAGrating) {
+  for (const std::int32_t pattern : {-1, 3, 2147483647}) {
+    for (const std::int32_t background : {0, 128, 300, -5}) {
+      TFigureParams p;
+      p.Pattern = pattern;
+      p.Background = background;
+      ExpectSameAsLiteral(p);
+    }
+  }
 }
 
 TEST(DrawFigureOracle, BoundaryRadii) {
