@@ -210,7 +210,8 @@ void PaintHorizontal(Picture& raster, const LinePlan& plan, std::int64_t surroun
       solids[i].level = plan.inset[y];
       FillSolid<kPx>(solids[i].row.data(), 0, kSide, GreyColor(plan.inset[y]));
     }
-    std::memcpy(raster.Row(y) + x0 * kPx, solids[i].row.data() + x0 * kPx, std::size_t(x1 - x0) * kPx);
+    std::memcpy(raster.Row(y) + x0 * kPx, solids[i].row.data() + x0 * kPx,
+                std::size_t(x1 - x0) * kPx);
   }
 }
 
@@ -287,7 +288,8 @@ Disk DiskOf(std::int32_t r) {
 // once, or the background where the inset loop stopped before painting.
 template <typename Picture>
 void PaintPlaidDisk(Picture& raster, const Disk& disk, const PlaidInset& inset,
-                    const LevelRows<Picture::kBytesPerPixel>& inset_level_rows, std::int32_t background) {
+                    const LevelRows<Picture::kBytesPerPixel>& inset_level_rows,
+                    std::int32_t background) {
   constexpr int kPx = Picture::kBytesPerPixel;
   std::array<std::uint8_t, Picture::kRowBytes> background_row;
   if (!inset.painted) FillSolid<kPx>(background_row.data(), 0, kSide, GreyColor(background));
@@ -332,8 +334,9 @@ void DrawPlaid(Picture& raster, const TFigureParams& p) {
   }
   const PlaidInset inset = PlanPlaidInset(p);
   const Disk disk = DiskOf(p.Radius);
-  const LevelRows<Picture::kBytesPerPixel> surround_rows(surround_levels, 0, kSide);
-  const LevelRows<Picture::kBytesPerPixel> inset_level_rows(inset.levels, inset.first, inset.last + 1);
+  using Rows = LevelRows<Picture::kBytesPerPixel>;
+  const Rows surround_rows(surround_levels, 0, kSide);
+  const Rows inset_level_rows(inset.levels, inset.first, inset.last + 1);
   const auto paint_surround = [&](int y, std::uint8_t* row) {
     surround_rows.Fill(row, surround_levels[y]);
   };

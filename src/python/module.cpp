@@ -196,8 +196,8 @@ py::tuple Stop(DrawingStop stop, const TFigureParams& params) {
   const bool zero = stop == DrawingStop::kZeroDivide;
   const std::string english =
       std::string(zero ? "division by zero" : "invalid operation") + " in " + StopPlace(params);
-  return py::make_tuple(zero ? "zero" : "invalid",
-                        py::str("{} ({})").format(english, ShownMessage(DrawingStopMessage(stop))));
+  const py::str shown = ShownMessage(DrawingStopMessage(stop));
+  return py::make_tuple(zero ? "zero" : "invalid", py::str("{} ({})").format(english, shown));
 }
 
 // ---- drawing -----------------------------------------------------------------------------
