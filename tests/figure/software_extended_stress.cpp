@@ -31,6 +31,7 @@ int main() {
 }
 #else
 #include "extended_operands.h"
+#include "unit_comparison.h"
 #include "x87_reference.h"
 
 namespace gratings {
@@ -38,30 +39,27 @@ namespace {
 
 using operands::Raw;
 
-std::string Hex(const SoftExtended& x) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%04X:%016llX", x.sign_exponent,
-                static_cast<unsigned long long>(x.significand));
-  return text;
-}
+using unit_comparison::Difference;
+using unit_comparison::Hex;
 
 struct Tally {
   long long compared = 0, differing = 0;
-  void Add(bool same, const std::string& detail) {
+  void Add(const Difference& difference) {
     ++compared;
-    if (same) return;
-    if (++differing <= 10) std::printf("  differs: %s\n", detail.c_str());
+    if (!difference) return;
+    if (++differing <= 10) std::printf("  differs: %s\n", difference->c_str());
   }
 };
 
-std::string Flags(SoftFlags f) { return " flags " + std::to_string(f); }
-
 Tally RunBinary(x87::Binary op, long long count, operands::Generator& gen) {
-  using Soft = SoftExtended (*)(SoftExtended, SoftExtended, SoftFlags*);
-  const Soft soft_op = op == x87::Binary::kAdd   ? SoftAdd
-                       : op == x87::Binary::kSub ? SoftSub
-                       : op == x87::Binary::kMul ? SoftMul
-                                                 : SoftDiv;
+  struct Named {
+    const char* name;
+    unit_comparison::SoftBinary soft;
+  };
+  const Named named = op == x87::Binary::kAdd   ? Named{"+", SoftAdd}
+                      : op == x87::Binary::kSub ? Named{"-", SoftSub}
+                      : op == x87::Binary::kMul ? Named{"*", SoftMul}
+                                                : Named{"/", SoftDiv};
   Tally tally;
   for (long long i = 0; i < count; ++i) {
     SoftExtended a, b;
@@ -71,14 +69,7 @@ Tally RunBinary(x87::Binary op, long long count, operands::Generator& gen) {
       a = gen.Any();
       b = gen.Partner(a);
     }
-    SoftFlags flags = 0;
-    const SoftExtended soft = soft_op(a, b, &flags);
-    const x87::Value unit = x87::Apply(op, a.Bytes(), b.Bytes());
-    const bool same = soft.Bytes() == unit.bytes && flags == unit.flags;
-    tally.Add(same, same ? std::string() :
-                           Hex(a) + " , " + Hex(b) + ": soft " + Hex(soft) + Flags(flags) +
-                               ", x87 " + Hex(SoftExtended::FromBytes(unit.bytes)) +
-                               Flags(unit.flags));
+    tally.Add(unit_comparison::Binary(named.name, named.soft, op, a, b));
   }
   return tally;
 }
@@ -87,13 +78,7 @@ Tally RunSqrt(long long count, operands::Generator& gen) {
   Tally tally;
   for (long long i = 0; i < count; ++i) {
     const SoftExtended x = gen.Below(4) == 0 ? gen.NearSquare() : gen.Any();
-    SoftFlags flags = 0;
-    const SoftExtended soft = SoftSqrt(x, &flags);
-    const x87::Value unit = x87::Apply(x87::Unary::kSqrt, x.Bytes());
-    const bool same = soft.Bytes() == unit.bytes && flags == unit.flags;
-    tally.Add(same, same ? std::string() :
-                           Hex(x) + ": soft " + Hex(soft) + Flags(flags) + ", x87 " +
-                               Hex(SoftExtended::FromBytes(unit.bytes)) + Flags(unit.flags));
+    tally.Add(unit_comparison::Unary("sqrt", SoftSqrt, x87::Unary::kSqrt, x));
   }
   return tally;
 }
@@ -102,13 +87,7 @@ Tally RunToInt(bool truncate, long long count, operands::Generator& gen) {
   Tally tally;
   for (long long i = 0; i < count; ++i) {
     const SoftExtended x = gen.Below(4) == 0 ? gen.Any() : gen.NearInteger();
-    SoftFlags flags = 0;
-    const std::int64_t soft = truncate ? SoftTruncToInt64(x, &flags) : SoftRoundToInt64(x, &flags);
-    const x87::Integer unit = x87::ToInt64(x.Bytes(), truncate);
-    const bool same = soft == unit.value && flags == unit.flags;
-    tally.Add(same, same ? std::string() :
-                           Hex(x) + ": soft " + std::to_string(soft) + Flags(flags) + ", x87 " +
-                               std::to_string(unit.value) + Flags(unit.flags));
+    tally.Add(unit_comparison::ToInt64(x, truncate));
   }
   return tally;
 }
@@ -117,24 +96,7 @@ Tally RunCompare(long long count, operands::Generator& gen) {
   Tally tally;
   for (long long i = 0; i < count; ++i) {
     const SoftExtended a = gen.Any(), b = gen.Partner(a);
-    const bool quiet = (i & 1) != 0;
-    const x87::Comparison unit = x87::Compare(a.Bytes(), b.Bytes(), quiet);
-    SoftFlags flags = 0;
-    bool same;
-    if (quiet) {
-      same = SoftEqual(a, b, &flags) == (unit.order == x87::Order::kEqual);
-    } else {
-      SoftFlags second = 0;
-      same = SoftLess(a, b, &flags) == (unit.order == x87::Order::kLess) &&
-             SoftLessEqual(a, b, &second) ==
-                 (unit.order == x87::Order::kLess || unit.order == x87::Order::kEqual) &&
-             second == flags;
-    }
-    same = same && flags == unit.flags;
-    tally.Add(same, same ? std::string() :
-                           Hex(a) + (quiet ? " == " : " < ") + Hex(b) + ": x87 order " +
-                               std::to_string(static_cast<int>(unit.order)) + Flags(unit.flags) +
-                               ", soft" + Flags(flags));
+    tally.Add(unit_comparison::Order(a, b, /*quiet=*/(i & 1) != 0));
   }
   return tally;
 }
@@ -148,13 +110,7 @@ Tally RunToDouble(long long count, operands::Generator& gen) {
       const int e = ((i & 2) != 0 ? 16383 + 1023 : 16383 - 1022) + gen.Below(120) - 60;
       x.sign_exponent = static_cast<std::uint16_t>((x.sign_exponent & 0x8000) | e);
     }
-    SoftFlags flags = 0;
-    const auto soft = std::bit_cast<std::uint64_t>(SoftToDouble(x, &flags));
-    const x87::Double unit = x87::ToDouble(x.Bytes());
-    const bool same = soft == unit.bits && flags == unit.flags;
-    tally.Add(same, same ? std::string() :
-                           Hex(x) + ": soft " + std::to_string(soft) + Flags(flags) + ", x87 " +
-                               std::to_string(unit.bits) + Flags(unit.flags));
+    tally.Add(unit_comparison::ToDouble(x));
   }
   return tally;
 }
@@ -165,14 +121,7 @@ Tally RunFromDouble(long long count, operands::Generator& gen) {
     std::uint64_t bits = gen.Bits();
     if ((i & 3) == 0) bits &= 0x800FFFFFFFFFFFFF;  // denormals and zeros
     if ((i & 3) == 1) bits |= 0x7FF0000000000000;  // infinities and NaNs
-    SoftFlags flags = 0;
-    const SoftExtended soft = SoftFromDouble(std::bit_cast<double>(bits), &flags);
-    const x87::Value unit = x87::FromDouble(bits);
-    const bool same = soft.Bytes() == unit.bytes && flags == unit.flags;
-    tally.Add(same, same ? std::string() :
-                           std::to_string(bits) + ": soft " + Hex(soft) + Flags(flags) +
-                               ", x87 " + Hex(SoftExtended::FromBytes(unit.bytes)) +
-                               Flags(unit.flags));
+    tally.Add(unit_comparison::FromDouble(bits));
   }
   return tally;
 }
@@ -181,11 +130,7 @@ Tally RunFromInt(long long count, operands::Generator& gen) {
   Tally tally;
   for (long long i = 0; i < count; ++i) {
     const std::uint64_t v = gen.Bits() >> gen.Below(64);
-    const auto w = static_cast<std::int64_t>((i & 1) != 0 ? 0 - v : v);
-    const bool same = SoftFromInt64(w).Bytes() == x87::FromInt64(w).bytes &&
-                      SoftFromInt32(static_cast<std::int32_t>(w)).Bytes() ==
-                          x87::FromInt32(static_cast<std::int32_t>(w)).bytes;
-    tally.Add(same, same ? std::string() : std::to_string(w));
+    tally.Add(unit_comparison::FromInt(static_cast<std::int64_t>((i & 1) != 0 ? 0 - v : v)));
   }
   return tally;
 }

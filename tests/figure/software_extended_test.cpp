@@ -13,6 +13,7 @@
 
 #ifdef GRATINGS_X87
 #include "extended_operands.h"
+#include "unit_comparison.h"
 #include "x87_reference.h"
 #endif
 
@@ -302,10 +303,10 @@ TEST(SoftExtendedVersusX87, TheKnownResultsAreTheUnitsToo) {
 class Differences {
  public:
   explicit Differences(const char* op) : op_(op) {}
-  void Check(bool same, const std::string& detail) {
+  void Check(const unit_comparison::Difference& difference) {
     ++checked_;
-    if (same) return;
-    if (++count_ <= 20) ADD_FAILURE() << op_ << ": " << detail;
+    if (!difference) return;
+    if (++count_ <= 20) ADD_FAILURE() << op_ << ": " << *difference;
   }
   ~Differences() {
     EXPECT_EQ(count_, 0) << op_ << ": " << count_ << " of " << checked_ << " differ";
@@ -317,15 +318,9 @@ class Differences {
   long checked_ = 0, count_ = 0;
 };
 
-std::string Detail(const SoftExtended& soft, SoftFlags soft_flags, const x87::Value& unit) {
-  return "soft " + Hex(soft) + " flags " + std::to_string(soft_flags) + ", x87 " +
-         Hex(SoftExtended::FromBytes(unit.bytes)) + " flags " + std::to_string(unit.flags);
-}
-
-using SoftBinary = SoftExtended (*)(SoftExtended, SoftExtended, SoftFlags*);
 struct BinaryOp {
   const char* name;
-  SoftBinary soft;
+  unit_comparison::SoftBinary soft;
   x87::Binary unit;
 };
 constexpr BinaryOp kBinaryOps[] = {{"add", SoftAdd, x87::Binary::kAdd},
@@ -335,11 +330,7 @@ constexpr BinaryOp kBinaryOps[] = {{"add", SoftAdd, x87::Binary::kAdd},
 
 void CompareBinary(const BinaryOp& op, const SoftExtended& a, const SoftExtended& b,
                    Differences& diff) {
-  SoftFlags flags = 0;
-  const SoftExtended soft = op.soft(a, b, &flags);
-  const x87::Value unit = x87::Apply(op.unit, B(a), B(b));
-  diff.Check(soft.Bytes() == unit.bytes && flags == unit.flags,
-             Hex(a) + " " + op.name + " " + Hex(b) + ": " + Detail(soft, flags, unit));
+  diff.Check(unit_comparison::Binary(op.name, op.soft, op.unit, a, b));
 }
 
 TEST(SoftExtendedVersusX87, BinaryOperationsOnEveryPairOfEdgeValues) {
@@ -384,11 +375,7 @@ TEST(SoftExtendedVersusX87, UnaryOperations) {
   for (const auto& op : ops) {
     Differences diff(op.name);
     for (const SoftExtended& x : values) {
-      SoftFlags flags = 0;
-      const SoftExtended soft = op.soft(x, &flags);
-      const x87::Value unit = x87::Apply(op.unit, B(x));
-      diff.Check(soft.Bytes() == unit.bytes && flags == unit.flags,
-                 std::string(op.name) + " " + Hex(x) + ": " + Detail(soft, flags, unit));
+      diff.Check(unit_comparison::Unary(op.name, op.soft, op.unit, x));
     }
   }
 }
@@ -399,15 +386,7 @@ TEST(SoftExtendedVersusX87, ToInt64) {
   for (int i = 0; i < 20000; ++i) values.push_back(gen.NearInteger());
   for (const bool truncate : {false, true}) {
     Differences diff(truncate ? "trunc" : "round");
-    for (const SoftExtended& x : values) {
-      SoftFlags flags = 0;
-      const std::int64_t soft = truncate ? SoftTruncToInt64(x, &flags) : SoftRoundToInt64(x, &flags);
-      const x87::Integer unit = x87::ToInt64(B(x), truncate);
-      diff.Check(soft == unit.value && flags == unit.flags,
-                 Hex(x) + ": soft " + std::to_string(soft) + " flags " + std::to_string(flags) +
-                     ", x87 " + std::to_string(unit.value) + " flags " +
-                     std::to_string(unit.flags));
-    }
+    for (const SoftExtended& x : values) diff.Check(unit_comparison::ToInt64(x, truncate));
   }
 }
 
@@ -417,12 +396,8 @@ TEST(SoftExtendedVersusX87, FromIntegers) {
     const std::int64_t p = std::int64_t{1} << k;
     for (const std::int64_t v : {p, p - 1, p + 1, -p, -p + 1, -p - 1}) values.push_back(v);
   }
-  Differences diff32("from int32"), diff64("from int64");
-  for (const std::int64_t v : values) {
-    diff64.Check(SoftFromInt64(v).Bytes() == x87::FromInt64(v).bytes, std::to_string(v));
-    const auto v32 = static_cast<std::int32_t>(v);
-    diff32.Check(SoftFromInt32(v32).Bytes() == x87::FromInt32(v32).bytes, std::to_string(v32));
-  }
+  Differences diff("from integers");
+  for (const std::int64_t v : values) diff.Check(unit_comparison::FromInt(v));
 }
 
 TEST(SoftExtendedVersusX87, DoubleConversions) {
@@ -433,13 +408,7 @@ TEST(SoftExtendedVersusX87, DoubleConversions) {
       0xFFF4000000000000, 0x3FF0000000000000, 0x3FD5555555555555};
   for (int i = 0; i < 5000; ++i) doubles.push_back(gen.Bits());
   Differences from("from double");
-  for (const std::uint64_t bits : doubles) {
-    SoftFlags flags = 0;
-    const SoftExtended soft = SoftFromDouble(std::bit_cast<double>(bits), &flags);
-    const x87::Value unit = x87::FromDouble(bits);
-    from.Check(soft.Bytes() == unit.bytes && flags == unit.flags,
-               std::to_string(bits) + ": " + Detail(soft, flags, unit));
-  }
+  for (const std::uint64_t bits : doubles) from.Check(unit_comparison::FromDouble(bits));
   auto values = EdgeValues();
   for (int i = 0; i < 20000; ++i) {
     SoftExtended x = gen.Any();
@@ -451,35 +420,11 @@ TEST(SoftExtendedVersusX87, DoubleConversions) {
     values.push_back(x);
   }
   Differences to("to double");
-  for (const SoftExtended& x : values) {
-    SoftFlags flags = 0;
-    const std::uint64_t soft = std::bit_cast<std::uint64_t>(SoftToDouble(x, &flags));
-    const x87::Double unit = x87::ToDouble(B(x));
-    to.Check(soft == unit.bits && flags == unit.flags,
-             Hex(x) + ": soft " + std::to_string(soft) + " flags " + std::to_string(flags) +
-                 ", x87 " + std::to_string(unit.bits) + " flags " + std::to_string(unit.flags));
-  }
+  for (const SoftExtended& x : values) to.Check(unit_comparison::ToDouble(x));
 }
 
 void CompareOrder(const SoftExtended& a, const SoftExtended& b, Differences& diff) {
-  for (const bool quiet : {false, true}) {
-    const x87::Comparison unit = x87::Compare(B(a), B(b), quiet);
-    SoftFlags flags = 0;
-    bool same = true;
-    if (quiet) {
-      same = SoftEqual(a, b, &flags) == (unit.order == x87::Order::kEqual);
-    } else {
-      SoftFlags second = 0;
-      same = SoftLess(a, b, &flags) == (unit.order == x87::Order::kLess) &&
-             SoftLessEqual(a, b, &second) ==
-                 (unit.order == x87::Order::kLess || unit.order == x87::Order::kEqual) &&
-             second == flags;
-    }
-    diff.Check(same && flags == unit.flags,
-               Hex(a) + (quiet ? " == " : " < ") + Hex(b) + ": x87 order " +
-                   std::to_string(static_cast<int>(unit.order)) + " flags " +
-                   std::to_string(unit.flags) + ", soft flags " + std::to_string(flags));
-  }
+  for (const bool quiet : {false, true}) diff.Check(unit_comparison::Order(a, b, quiet));
 }
 
 TEST(SoftExtendedVersusX87, Comparisons) {
@@ -511,11 +456,7 @@ TEST(SoftExtendedVersusX87, SineOfSpecialOperands) {
   for (const SoftExtended& x : EdgeValues()) {
     const int biased = x.biased_exponent();
     if (biased != 0 && biased != 0x7FFF && biased - 16383 < 63 && biased > 16383 - 40) continue;
-    SoftFlags flags = 0;
-    const SoftExtended soft = SoftSin(x, &flags);
-    const x87::Value unit = x87::Apply(x87::Unary::kSin, B(x));
-    diff.Check(soft.Bytes() == unit.bytes && flags == unit.flags,
-               "sin " + Hex(x) + ": " + Detail(soft, flags, unit));
+    diff.Check(unit_comparison::Unary("sin", SoftSin, x87::Unary::kSin, x));
   }
 }
 
