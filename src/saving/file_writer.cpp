@@ -45,9 +45,7 @@ struct SaveSettings {
 // ---------------------------------------------------------------------------------------------
 // Small helpers
 
-bool SameFile(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
+bool SameFile(const struct stat& a, const struct stat& b) { return IdOf(a) == IdOf(b); }
 
 bool IsOutOfSpace(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
 
