@@ -1,6 +1,8 @@
 // Times the package's draw() of the three default figures in Node: after a warm-up, the median
 // over rounds of the processor time (user + system, which a busy machine's waiting does not
 // add to) per call, in microseconds. Prints one JSON object: { plaid, vertical, horizontal }.
+// Each call's picture is kept until the next one's, as a page that shows it does: a picture
+// dropped at once doubles the time here, its megabyte given back and asked for again.
 // usage: node bench/web/draw_bench.mjs [rounds]
 import { draw } from '../../web/index.js';
 
@@ -13,15 +15,17 @@ function cpuMicroseconds() {
 }
 
 const result = {};
+let shown;
 for (const pattern of ['plaid', 'vertical', 'horizontal']) {
-  for (let i = 0; i < 50; ++i) draw({ pattern });
+  for (let i = 0; i < 50; ++i) shown = draw({ pattern });
   const times = [];
   for (let r = 0; r < rounds; ++r) {
     const start = cpuMicroseconds();
-    for (let i = 0; i < callsPerRound; ++i) draw({ pattern });
+    for (let i = 0; i < callsPerRound; ++i) shown = draw({ pattern });
     times.push((cpuMicroseconds() - start) / callsPerRound);
   }
   times.sort((a, b) => a - b);
   result[pattern] = times[Math.floor(times.length / 2)];
 }
+if (shown.data.length !== 500 * 500 * 4) throw new Error('draw() gave no picture');
 console.log(JSON.stringify(result));
