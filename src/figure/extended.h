@@ -175,7 +175,8 @@ class X87Scope {
   static constexpr std::uint16_t kControlWord = 0x037F;
 
  private:
-  alignas(16) std::array<std::uint8_t, 28> saved_env_{};
+  // Unused by the software arithmetic, which has no unit to save.
+  [[maybe_unused]] alignas(16) std::array<std::uint8_t, 28> saved_env_{};
 };
 
 // End of public API. Test-only declarations follow: they let tests look at an extended

@@ -24,6 +24,19 @@ constexpr U128 Wide(std::uint64_t hi, std::uint64_t lo) { return (U128{hi} << 64
 constexpr std::uint64_t High(U128 x) { return static_cast<std::uint64_t>(x >> 64); }
 constexpr std::uint64_t Low(U128 x) { return static_cast<std::uint64_t>(x); }
 
+// A double's bits and back, copied (the WebAssembly build's standard library has no
+// std::bit_cast yet).
+std::uint64_t BitsOfDouble(double value) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+double DoubleOfBits(std::uint64_t bits) {
+  double value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
 // Number of bits up to the highest one set (0 for 0).
 int BitWidth(U128 x) {
   return High(x) != 0 ? 128 - std::countl_zero(High(x)) : 64 - std::countl_zero(Low(x));
@@ -391,7 +404,7 @@ SoftExtended SoftFromInt64(std::int64_t value) {
 SoftExtended SoftFromInt32(std::int32_t value) { return SoftFromInt64(value); }
 
 SoftExtended SoftFromDouble(double value, SoftFlags* flags) {
-  const auto bits = std::bit_cast<std::uint64_t>(value);
+  const auto bits = BitsOfDouble(value);
   const bool sign = (bits >> 63) != 0;
   const int biased = static_cast<int>((bits >> 52) & 0x7FF);
   const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
@@ -444,7 +457,7 @@ double SoftToDouble(SoftExtended x, SoftFlags* flags) {
       break;
     }
   }
-  return std::bit_cast<double>(bits);
+  return DoubleOfBits(bits);
 }
 
 SoftExtended SoftAdd(SoftExtended a, SoftExtended b, SoftFlags* flags) {

@@ -8,13 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "figure/canvas.h"
-#include "figure/draw_figure.h"
-#include "figure/raster.h"
 #include "runtime/errors.h"
 #include "saving/file_writer.h"
-#include "saving/bmp_encoder.h"
-#include "saving/png_encoder.h"
 #include "saving/png_reader.h"
 
 namespace gratings {
@@ -27,35 +22,6 @@ bool WriteToStream(std::FILE* out, std::span<const std::uint8_t> bytes) {
 }
 
 }  // namespace
-
-std::string_view RendererNameAndVersion() { return "gratings-render " GRATINGS_VERSION; }
-
-RenderedFigure RenderFigure(const FigureTexts& texts, const TFigureParams& params,
-                            PictureFormat format, bool keep_partial) {
-  RenderedFigure rendered;
-  auto raster = std::make_unique<Raster>();
-  TCanvas canvas(*raster);
-  try {
-    DrawFigure(canvas, params);
-  } catch (const Exception& e) {
-    rendered.draw_error = e.Message();
-    if (!keep_partial) return rendered;
-  }
-  if (format == PictureFormat::kBmp) {
-    rendered.file = EncodeBmp(*raster);
-  } else {
-    const PngText chunks[] = {
-        {"Software", std::string(RendererNameAndVersion())},
-        {kParametersKeyword, FormatParameterText(texts)},
-    };
-    rendered.file = EncodePng(*raster, chunks);
-  }
-  return rendered;
-}
-
-std::string_view FormatName(PictureFormat format) {
-  return format == PictureFormat::kPng ? "png" : "bmp";
-}
 
 PictureFormat FormatFor(std::string_view name, std::optional<PictureFormat> asked,
                         std::string_view option) {

@@ -1,17 +1,8 @@
-// A figure's picture file: RenderFigure makes its bytes from the figure's texts, WritePicture
-// writes them to a file or to standard output, ReadFigureTextsFromPng gets the texts back
-// from a PNG file. They are everything the renderer and the Python module do for one figure
-// once its texts are known. All are safe to call from several threads at once.
-//
-// RenderFigure draws the figure the way the window does after one redraw (a new white
-// picture, DrawFigure once with `params`, which must be `texts` converted) and
-// encodes it:
-//   - kBmp: the 750,054-byte BMP file, exactly what the window saves; no metadata.
-//   - kPng: a PNG file with the same pixels and two tEXt chunks: "Software" holding
-//     "gratings-render <version>", and kParametersKeyword holding FormatParameterText(texts),
-//     from which ReadFigureTextsFromPng gets the texts back.
-// When DrawFigure stops with an error, `draw_error` holds its message and the file holds the
-// picture as painted so far when `keep_partial` is set, and nothing otherwise.
+// A figure's picture file: RenderFigure (render_figure.h, included here) makes its bytes from
+// the figure's texts, WritePicture writes them to a file or to standard output,
+// ReadFigureTextsFromPng gets the texts back from a PNG file. They are everything the
+// renderer and the Python module do for one figure once its texts are known. All are safe to
+// call from several threads at once.
 //
 // WritePicture writes `bytes` to the file named `output` with WriteFile (the name is bytes,
 // used exactly as given; a named pipe is waited on until a process reads it), or to `out`
@@ -43,11 +34,10 @@
 #include "parameters/figure_texts.h"
 #include "parameters/parameter_text.h"
 #include "figure/figure_params.h"
+#include "figure_file/render_figure.h"
 #include "saving/file_writer.h"
 
 namespace gratings {
-
-enum class PictureFormat { kBmp, kPng };
 
 // The format of the file named `name` (a file name, or a set's name template): its suffix
 // decides (".png" PNG, ".bmp" BMP, in any case); where it has neither, `asked` (--format,
@@ -56,19 +46,6 @@ enum class PictureFormat { kBmp, kPng };
 // format was asked in that message ("--format").
 PictureFormat FormatFor(std::string_view name, std::optional<PictureFormat> asked,
                         std::string_view option);
-// "bmp" or "png".
-std::string_view FormatName(PictureFormat format);
-
-struct RenderedFigure {
-  std::optional<std::string> draw_error;  // the message of the error that stopped drawing
-  std::vector<std::uint8_t> file;         // the picture file; empty when nothing is to be written
-};
-
-// "gratings-render" and the program's version, as --version prints it and PNG files keep it.
-std::string_view RendererNameAndVersion();
-
-RenderedFigure RenderFigure(const FigureTexts& texts, const TFigureParams& params,
-                            PictureFormat format, bool keep_partial);
 
 void WritePicture(const std::string& output, std::span<const std::uint8_t> bytes,
                   std::FILE* out, WriteClaims* claims = nullptr,

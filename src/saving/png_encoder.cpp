@@ -1,6 +1,14 @@
 #include "saving/png_encoder.h"
 
+// The compressor and the checksum: zlib's, or, where the build has no zlib (the WebAssembly
+// build defines GRATINGS_PNG_WITHOUT_ZLIB), the program's own run deflater and CRC. The file's
+// layout below is the same for both.
+#ifdef GRATINGS_PNG_WITHOUT_ZLIB
+#include "saving/crc32.h"
+#include "saving/run_deflate.h"
+#else
 #include <zlib.h>
+#endif
 
 #include <array>
 #include <cstdlib>
@@ -181,6 +189,26 @@ bool FilterInto(const Raster& raster, std::vector<std::uint8_t>& bytes) {
   return grey;
 }
 
+#ifdef GRATINGS_PNG_WITHOUT_ZLIB
+// The run deflater with its output buffer, kept by each thread that encodes, as the zlib
+// compressor below is.
+class Deflater {
+ public:
+  // The compressed bytes of `filtered`, valid until the next call on this thread.
+  std::span<const std::uint8_t> Deflate(std::span<const std::uint8_t> filtered, bool) {
+    RunDeflate(filtered, packed_);
+    return packed_;
+  }
+
+  std::vector<std::uint8_t>& Filtered() { return filtered_; }
+
+ private:
+  std::vector<std::uint8_t> filtered_;
+  std::vector<std::uint8_t> packed_;
+};
+
+std::uint32_t ChunkCrc(std::span<const std::uint8_t> bytes) { return Crc32(bytes); }
+#else
 // A compressor kept by each thread that encodes, reset between pictures, with its output
 // buffer: a set pays for zlib's tables and the buffers once per thread, not once per figure.
 class Deflater {
@@ -228,6 +256,11 @@ class Deflater {
   std::vector<std::uint8_t> packed_;
 };
 
+std::uint32_t ChunkCrc(std::span<const std::uint8_t> bytes) {
+  return static_cast<std::uint32_t>(crc32(0, bytes.data(), static_cast<uInt>(bytes.size())));
+}
+#endif
+
 thread_local Deflater t_deflater;
 
 // Writes a PNG file into a buffer made at its final size: the signature, then chunks, each
@@ -248,8 +281,7 @@ class PngWriter {
     const std::size_t start = at_;
     Put(type, 4);
     for (const auto& part : parts) Put(part.data(), part.size());
-    Put32(static_cast<std::uint32_t>(
-        crc32(0, bytes_.data() + start, static_cast<uInt>(at_ - start))));
+    Put32(ChunkCrc({bytes_.data() + start, at_ - start}));
   }
 
   // The file; every byte of the buffer has been written.

@@ -5,7 +5,9 @@
 // is; true colour otherwise), with one tEXt chunk per entry of `texts`, written before the
 // image data. Rows are stored as their difference from the row above and deflated with zlib
 // at level 1 (see DeflatePngData): for gratings, whose rows repeat, the fastest of the
-// filters, levels and strategies measured, and smaller than unfiltered rows. A keyword
+// filters, levels and strategies measured, and smaller than unfiltered rows. A build with
+// GRATINGS_PNG_WITHOUT_ZLIB defined (the WebAssembly build) deflates with RunDeflate
+// (run_deflate.h) instead: the same chunks, pixels and texts, other compressed bytes. A keyword
 // is 1 to 79 printable Latin-1 characters without leading, trailing or double spaces; a text
 // is not empty and holds no NUL byte (both are checked, PngError otherwise). tEXt text is
 // Latin-1, so callers that keep arbitrary bytes escape them to ASCII first. Reading is in
@@ -39,6 +41,7 @@ FilteredImage FilterForPng(const Raster& raster);
 // the settings EncodePng uses: level 1, with the run-length strategy for grey samples (their
 // differences are long runs) and the default one for colour (where it finds the repeated
 // triples that runs miss). EncodePng itself keeps a compressor per thread and resets it.
+// Without zlib, RunDeflate's stream.
 inline constexpr int kPngDeflateLevel = 1;
 std::vector<std::uint8_t> DeflatePngData(const FilteredImage& image);
 

@@ -1,0 +1,160 @@
+#include "web/figure_calls.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "figure/canvas.h"
+#include "figure/draw_figure.h"
+#include "figure/raster.h"
+#include "figure_file/render_figure.h"
+#include "parameters/figure_texts.h"
+#include "parameters/parameter_table.h"
+#include "runtime/error_box_text.h"
+#include "runtime/errors.h"
+
+namespace gratings {
+namespace {
+
+constexpr std::size_t kPixelBytes = std::size_t{Raster::kWidth} * Raster::kHeight * 4;
+
+struct WebState {
+  FigureTexts texts;
+  TFigureParams params;
+  std::vector<std::uint8_t> text_buffer;
+  std::unique_ptr<Raster> raster;
+  std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(kPixelBytes);
+  std::vector<std::uint8_t> file;
+  std::string message;
+  // The keys and default texts as C strings, made once.
+  std::vector<std::string> keys;
+  std::vector<std::string> default_texts;
+  std::vector<std::string> pattern_names;
+  std::string renderer_name;
+
+  WebState() : renderer_name(RendererNameAndVersion()) {
+    for (const Parameter& parameter : kParameters) {
+      keys.emplace_back(parameter.key);
+      default_texts.emplace_back(parameter.default_text);
+    }
+    for (const std::string_view name : kPatternNames) pattern_names.emplace_back(name);
+  }
+};
+
+WebState& State() {
+  static WebState state;
+  return state;
+}
+
+GratingsOutcome Fail(GratingsOutcome outcome, const std::string& message) {
+  State().message = ErrorBoxText(message);
+  return outcome;
+}
+
+// The outcome for the message of the error that stopped DrawFigure.
+GratingsOutcome DrawingFailure(const std::string& message) {
+  return Fail(message == EInvalidOp().Message() ? kGratingsInvalidOp : kGratingsZeroDivide,
+              message);
+}
+
+bool IsParameter(std::int32_t parameter) {
+  return parameter >= 0 && static_cast<std::size_t>(parameter) < kParameterCount;
+}
+
+}  // namespace
+}  // namespace gratings
+
+using gratings::State;
+
+extern "C" {
+
+std::int32_t gratings_parameter_count() {
+  return static_cast<std::int32_t>(gratings::kParameterCount);
+}
+
+const char* gratings_parameter_key(std::int32_t parameter) {
+  return gratings::IsParameter(parameter) ? State().keys[parameter].c_str() : nullptr;
+}
+
+const char* gratings_parameter_default(std::int32_t parameter) {
+  return gratings::IsParameter(parameter) ? State().default_texts[parameter].c_str() : nullptr;
+}
+
+const char* gratings_pattern_name(std::int32_t pattern) {
+  const auto& names = State().pattern_names;
+  return pattern >= 0 && static_cast<std::size_t>(pattern) < names.size()
+             ? names[pattern].c_str()
+             : nullptr;
+}
+
+const char* gratings_renderer_name() { return State().renderer_name.c_str(); }
+
+std::uint8_t* gratings_text_buffer(std::size_t size) {
+  std::vector<std::uint8_t>& buffer = State().text_buffer;
+  if (buffer.size() < size + 1) buffer.resize(size + 1);
+  return buffer.data();
+}
+
+void gratings_reset() {
+  State().texts = gratings::FigureTexts();
+  State().params = gratings::TFigureParams();
+}
+
+std::int32_t gratings_set_text(std::int32_t parameter, std::size_t size) {
+  auto& state = State();
+  if (!gratings::IsParameter(parameter) || size > state.text_buffer.size()) {
+    return gratings::Fail(kGratingsConvertError, "no such parameter or text");
+  }
+  const std::string text(reinterpret_cast<const char*>(state.text_buffer.data()), size);
+  try {
+    gratings::ConvertParameter(gratings::kParameters[parameter], text, state.params);
+  } catch (const gratings::Exception& e) {
+    return gratings::Fail(kGratingsConvertError, e.Message());
+  }
+  state.texts[parameter] = text;
+  return kGratingsOk;
+}
+
+std::int32_t gratings_draw() {
+  auto& state = State();
+  // As the renderer and each redraw of the window: a new white picture, drawn once.
+  state.raster = std::make_unique<gratings::Raster>();
+  gratings::TCanvas canvas(*state.raster);
+  GratingsOutcome outcome = kGratingsOk;
+  try {
+    gratings::DrawFigure(canvas, state.params);
+  } catch (const gratings::Exception& e) {
+    outcome = gratings::DrawingFailure(e.Message());
+  }
+  std::uint8_t* out = state.pixels.data();
+  for (int y = 0; y < gratings::Raster::kHeight; ++y) {
+    const std::uint8_t* bgr = state.raster->Row(y);
+    for (int x = 0; x < gratings::Raster::kWidth; ++x, bgr += 3, out += 4) {
+      out[0] = bgr[2];
+      out[1] = bgr[1];
+      out[2] = bgr[0];
+      out[3] = 0xFF;
+    }
+  }
+  return outcome;
+}
+
+std::uint8_t* gratings_pixels() { return State().pixels.data(); }
+
+std::int32_t gratings_render(std::int32_t format, std::int32_t keep_partial) {
+  auto& state = State();
+  gratings::RenderedFigure rendered = gratings::RenderFigure(
+      state.texts, state.params,
+      format == 1 ? gratings::PictureFormat::kPng : gratings::PictureFormat::kBmp,
+      keep_partial != 0);
+  state.file = std::move(rendered.file);
+  return rendered.draw_error ? gratings::DrawingFailure(*rendered.draw_error) : kGratingsOk;
+}
+
+const std::uint8_t* gratings_file() { return State().file.data(); }
+std::size_t gratings_file_size() { return State().file.size(); }
+
+const char* gratings_message() { return State().message.c_str(); }
+std::size_t gratings_message_size() { return State().message.size(); }
+
+}  // extern "C"

@@ -1,0 +1,197 @@
+// gratings: the grating illusion figure of the gratings program, drawn exactly, in Node and in
+// browsers. The figure is computed by the program's own C++ code, compiled to WebAssembly
+// (dist/gratings-core.mjs, made by scripts/web.sh), so every pixel and every BMP byte is the
+// one gratings-render makes for the same texts. The module is ready once its import has
+// finished: the WebAssembly is instantiated by a top-level await, from the module itself.
+import createCore from './dist/gratings-core.mjs';
+
+const core = await createCore();
+
+const utf8 = new TextDecoder();
+const encoder = new TextEncoder();
+
+function cString(pointer) {
+  const heap = core.HEAPU8;
+  let end = pointer;
+  while (heap[end] !== 0) ++end;
+  return utf8.decode(heap.subarray(pointer, end));
+}
+
+// Outcomes of the C functions (src/web/figure_calls.h).
+const OK = 0;
+const CONVERT_ERROR = 1;
+const DRAWING_ERRORS = { 2: 'EInvalidOp', 3: 'EZeroDivide' };
+
+const WIDTH = 500;
+const HEIGHT = 500;
+
+// "inset-low" -> "insetLow".
+const camel = (key) => key.replace(/-([a-z])/g, (_, c) => c.toUpperCase());
+
+// The parameters in the order the window reads its fields: the JavaScript key, the C++ row,
+// its default text. Read from the program's one table, so nothing is stated twice.
+const PARAMETERS = [];
+for (let i = 0; i < core._gratings_parameter_count(); ++i) {
+  const key = cString(core._gratings_parameter_key(i));
+  PARAMETERS.push({ name: camel(key), row: i, defaultText: cString(core._gratings_parameter_default(i)) });
+}
+const PATTERN = PARAMETERS[0].name;
+const PATTERN_NAMES = [];
+for (let p = 0; core._gratings_pattern_name(p) !== 0; ++p) {
+  PATTERN_NAMES.push(cString(core._gratings_pattern_name(p)));
+}
+const NAMES = new Set(PARAMETERS.map((p) => p.name));
+
+/** "gratings-render" and the version, as the PNG files keep it. */
+const RENDERER = cString(core._gratings_renderer_name());
+
+/** The package's version: the program's. */
+export const version = RENDERER.slice(RENDERER.lastIndexOf(' ') + 1);
+
+/** The window's initial values: the pattern's word, the numbers as numbers. */
+export const defaults = Object.freeze(Object.fromEntries(PARAMETERS.map((p) =>
+  [p.name, p.name === PATTERN ? p.defaultText : Number(p.defaultText)])));
+
+/** A text that does not convert, as a window field's text would not; `parameter` names it. */
+export class ConvertError extends Error {
+  constructor(message, parameter) {
+    super(message);
+    this.name = 'ConvertError';
+    this.parameter = parameter;
+  }
+}
+
+/**
+ * The drawing stopped with an error (a period of 0): `name` is 'EInvalidOp' or 'EZeroDivide',
+ * `message` the window's error box text, `picture` the file of the picture as painted so far.
+ */
+export class FigureError extends Error {
+  constructor(name, message, picture) {
+    super(message);
+    this.name = name;
+    this.picture = picture;
+  }
+}
+
+const INT32_MIN = -2147483648;
+const INT32_MAX = 2147483647;
+
+// The text of each given parameter, in the window's order; checks what JavaScript users
+// expect checked (types, whole numbers, known keys) before anything is converted.
+function textsOf(params) {
+  if (params === undefined) return [];
+  if (params === null || typeof params !== 'object' || Array.isArray(params)) {
+    throw new TypeError(`params must be an object, not ${params === null ? 'null' : typeof params}`);
+  }
+  for (const key of Object.keys(params)) {
+    if (!NAMES.has(key)) {
+      throw new TypeError(`unknown parameter '${key}' (${[...NAMES].join(', ')})`);
+    }
+  }
+  const texts = [];
+  for (const p of PARAMETERS) {
+    const value = params[p.name];
+    if (value === undefined) continue;
+    let text;
+    if (typeof value === 'string') {
+      text = value;
+    } else if (typeof value === 'number') {
+      if (!Number.isInteger(value)) {
+        throw new RangeError(`${p.name} must be a whole number, not ${value}`);
+      }
+      if (p.name === PATTERN) {
+        if (value < 0 || value >= PATTERN_NAMES.length) {
+          throw new RangeError(`${p.name} must be 0 to ${PATTERN_NAMES.length - 1}, not ${value}`);
+        }
+        text = PATTERN_NAMES[value];
+      } else {
+        if (value < INT32_MIN || value > INT32_MAX) {
+          throw new RangeError(`${p.name} must lie in ${INT32_MIN} to ${INT32_MAX}, not ${value}`);
+        }
+        text = String(value);
+      }
+    } else {
+      throw new TypeError(`${p.name} must be a number or a string, not ${value === null ? 'null' : typeof value}`);
+    }
+    texts.push({ parameter: p, text });
+  }
+  return texts;
+}
+
+function message() {
+  const size = core._gratings_message_size();
+  const pointer = core._gratings_message();
+  return utf8.decode(core.HEAPU8.subarray(pointer, pointer + size));
+}
+
+// Gives the core the figure's texts, converted as the window converts its fields.
+function setFigure(params) {
+  const texts = textsOf(params);
+  core._gratings_reset();
+  for (const { parameter, text } of texts) {
+    const bytes = encoder.encode(text);
+    const buffer = core._gratings_text_buffer(bytes.length);
+    core.HEAPU8.set(bytes, buffer);
+    if (core._gratings_set_text(parameter.row, bytes.length) === CONVERT_ERROR) {
+      throw new ConvertError(message(), parameter.name);
+    }
+  }
+}
+
+function drawingError(outcome) {
+  return outcome === OK ? null : { name: DRAWING_ERRORS[outcome], message: message() };
+}
+
+/**
+ * The figure as the window shows it: 500 x 500 RGBA pixels (alpha 255), rows top to bottom,
+ * ready for `new ImageData(result.data, 500, 500)`; `error` is null, or the drawing's error,
+ * with `data` the picture as painted until then.
+ */
+export function draw(params) {
+  setFigure(params);
+  const outcome = core._gratings_draw();
+  const pointer = core._gratings_pixels();
+  const data = new Uint8ClampedArray(core.HEAPU8.buffer.slice(pointer, pointer + WIDTH * HEIGHT * 4));
+  return { width: WIDTH, height: HEIGHT, data, error: drawingError(outcome) };
+}
+
+function keepPartialOf(options) {
+  if (options === undefined) return false;
+  if (options === null || typeof options !== 'object') {
+    throw new TypeError(`options must be an object, not ${options === null ? 'null' : typeof options}`);
+  }
+  for (const key of Object.keys(options)) {
+    if (key !== 'keepPartial') throw new TypeError(`unknown option '${key}' (keepPartial)`);
+  }
+  return Boolean(options.keepPartial);
+}
+
+function render(format, params, options) {
+  const keepPartial = keepPartialOf(options);
+  setFigure(params);
+  // The partial picture is made in any case, for the error's `picture`.
+  const outcome = core._gratings_render(format, 1);
+  const pointer = core._gratings_file();
+  const file = new Uint8Array(core.HEAPU8.buffer.slice(pointer, pointer + core._gratings_file_size()));
+  if (outcome !== OK && !keepPartial) {
+    throw new FigureError(DRAWING_ERRORS[outcome], message(), file);
+  }
+  return file;
+}
+
+/**
+ * The 750,054-byte BMP file gratings-render writes for the same texts. A drawing error throws
+ * FigureError (gratings-render writes nothing), unless `{ keepPartial: true }` asks for the
+ * partial picture's file, as gratings-render --keep-partial writes it.
+ */
+export function bmp(params, options) {
+  return render(0, params, options);
+}
+
+/**
+ * A PNG file with the same pixels and the same two texts (Software, gratings-parameters) as
+ * gratings-render's PNG file; its compressed bytes differ. Errors as bmp().
+ */
+export function png(params, options) {
+  return render(1, params, options);
+}
