@@ -4,18 +4,36 @@
 // Served by a web server, the page imports the package's module file. Opened as a file (a
 // file: URL), the browser refuses to import any module file: a file: page has no origin that
 // a module could share. There the classic script page/gratings-module.js, which
-// page/carry-package.mjs makes from the package's module, has set window.gratingsModuleText
-// to the module's text; imported from a blob: URL, that text is the same module.
+// page/carry-package.mjs makes from the package, has set window.gratingsModules to the texts
+// of the package's modules; each is imported from a blob: URL, the modules it imports first,
+// with the specifiers of those imports replaced by their blob: URLs.
 'use strict';
 
 window.gratingsPackage = (() => {
-  if (location.protocol !== 'file:') return import('../gratings.js');
-  const text = window.gratingsModuleText;
-  if (typeof text !== 'string') {
+  if (location.protocol !== 'file:') return import('../index.js');
+  const carried = window.gratingsModules;
+  if (carried === undefined) {
     return Promise.reject(new Error(
-        'page/gratings-module.js is missing: build the package with scripts/web.sh, or serve ' +
-        'this folder and open the page from the server'));
+        'page/gratings-module.js is missing: build the package with scripts/web.sh and run ' +
+        'node web/page/carry-package.mjs, or serve this folder and open the page from the ' +
+        'server'));
   }
-  const url = URL.createObjectURL(new Blob([text], {type: 'text/javascript'}));
-  return import(url).finally(() => URL.revokeObjectURL(url));
+  const urls = new Map();
+  const urlOf = (path) => {
+    if (!urls.has(path)) {
+      const {text, imports} = carried.files[path];
+      let linked = text;
+      for (const [specifier, imported] of imports) {
+        const url = urlOf(imported);
+        for (const quote of ['\'', '"']) {
+          linked = linked.split(quote + specifier + quote).join(quote + url + quote);
+        }
+      }
+      urls.set(path, URL.createObjectURL(new Blob([linked], {type: 'text/javascript'})));
+    }
+    return urls.get(path);
+  };
+  return import(urlOf(carried.entry)).finally(() => {
+    for (const url of urls.values()) URL.revokeObjectURL(url);
+  });
 })();

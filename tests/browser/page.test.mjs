@@ -1,0 +1,344 @@
+// The web page in headless Chromium, served over HTTP and opened as a file: its figures against
+// gratings-render's files for the same texts, its error box, its keys, its downloads, and its
+// picture at several device-pixel ratios, read back from screenshots.
+import assert from 'node:assert/strict';
+import {after, before, describe, it} from 'node:test';
+
+import {
+  activeId, canvasPixels, catchDownloads, errorBoxText, figuresPainted, kFieldParameter,
+  openPage, pressAndWaitForFigure, typeInto, waitForClosed,
+} from './page-driver.mjs';
+import {
+  bmpPixels, decodePng, fileUrl, firstDifference, firstMismatch, launchBrowser, pngPixels, render,
+  serveFolder, temporaryFolder,
+} from './support.mjs';
+
+let browser;
+let server;
+before(async () => {
+  browser = await launchBrowser();
+  server = await serveFolder(new URL('../..', import.meta.url).pathname);
+});
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+const kPages = {
+  served: () => `${server.origin}/web/index.html`,
+  'opened as a file': () => fileUrl('web/index.html'),
+};
+
+// The renderer's texts for the page's field texts and pattern.
+function renderParams(fields, pattern) {
+  const params = pattern === undefined ? {} : {pattern};
+  for (const [id, text] of Object.entries(fields)) {
+    if (kFieldParameter[id] !== null) params[kFieldParameter[id]] = text;
+  }
+  return params;
+}
+
+// Figures typed into the fields; the pattern chosen by a click on its item.
+const kFigures = [
+  {name: 'the figure at start', fields: {}},
+  {name: 'plaid, radius 150', pattern: 'plaid', fields: {Edit5: '150'}},
+  {name: 'horizontal, texts in hexadecimal and with leading blanks', pattern: 'horizontal',
+   fields: {Edit9: '$6', Edit12: '0x10', Edit6: '  200', Edit8: 'xC0', Edit10: '0X1f'}},
+  {name: 'a halfway inset period and a surround past the levels', pattern: 'plaid',
+   fields: {Edit9: '7', Edit11: '300', Edit10: '-40'}},
+  {name: 'extreme 32-bit texts', fields: {Edit5: '2147483647', Edit7: '-2147483648',
+                                          Edit8: '$FFFFFFFF', Edit12: '$7FFFFFFF'}},
+  {name: 'texts in the four unused fields', fields: {Edit1: '-7', Edit3: '$0', Edit2: '+0',
+                                                      Edit4: '0x7fffffff'}},
+];
+
+for (const [where, url] of Object.entries(kPages)) {
+  describe(`the page ${where}`, () => {
+    for (const figure of kFigures) {
+      it(`draws ${figure.name} as gratings-render does`, async () => {
+        const page = await openPage(browser, url());
+        try {
+          if (figure.pattern !== undefined && figure.pattern !== 'vertical') {
+            const before = await figuresPainted(page);
+            await page.click(`#RadioGroup1 input[value="${
+              ['plaid', 'vertical', 'horizontal'].indexOf(figure.pattern)}"]`);
+            await page.waitForFunction(
+                (count) => Number(document.getElementById('Form1').dataset.figures) > count,
+                {}, before);
+          }
+          for (const [id, text] of Object.entries(figure.fields)) await typeInto(page, id, text);
+          await page.focus('#Edit5');
+          await pressAndWaitForFigure(page, 'Enter');
+          const expected = render(renderParams(figure.fields, figure.pattern));
+          assert.equal(expected.status, 0, expected.line);
+          assert.equal(firstDifference(await canvasPixels(page), bmpPixels(expected.bytes)), null);
+          assert.deepEqual(page.problems, []);
+        } finally {
+          await page.close();
+        }
+      });
+    }
+  });
+}
+
+describe('the error box', () => {
+  it('shows the renderer\'s message for a period of 0, and Escape closes it', async () => {
+    const page = await openPage(browser, kPages.served());
+    try {
+      await typeInto(page, 'Edit9', '0');
+      await page.keyboard.press('Enter');
+      const shown = await errorBoxText(page);
+      const expected = render({insetPeriod: '0'});
+      assert.equal(expected.status, 1);
+      assert.equal(shown.text, expected.line);
+      assert.equal(await page.$eval('#ErrorBox-caption', (e) => e.textContent), 'gratings');
+      assert.equal(await activeId(page), 'ErrorBox-ok');
+      await page.keyboard.press('Escape');
+      await waitForClosed(page, '#ErrorBox');
+      assert.equal(await activeId(page), 'Edit9');  // back where it was
+    } finally {
+      await page.close();
+    }
+  });
+
+  // Each case: the field texts typed, and the text the message quotes: that of the first field
+  // in the reading order that does not convert.
+  const kBadTexts = [
+    {name: 'the first bad field in the reading order', fields: {Edit5: 'abc', Edit7: '1.5'},
+     quoted: '1.5'},
+    {name: 'a trailing blank in an unused field', fields: {Edit1: '12 '}, quoted: '12 '},
+    {name: 'an empty unused field after a used one', fields: {Edit6: '', Edit4: ''}, quoted: ''},
+    {name: 'an unused field read before a used one', fields: {Edit3: '+', Edit5: 'x'},
+     quoted: '+'},
+    {name: 'markup, shown as text', fields: {Edit12: '<b>x</b>&amp;'}, quoted: '<b>x</b>&amp;'},
+    {name: 'a right-to-left override and a full-width digit', fields: {Edit8: '\u202e1２'},
+     quoted: '\u202e1２', escapedByRenderer: true},
+    {name: 'a sign before a hexadecimal prefix', fields: {Edit2: '-$1'}, quoted: '-$1'},
+    {name: 'one more than the largest number', fields: {Edit9: '2147483648'},
+     quoted: '2147483648'},
+    {name: 'nine hexadecimal digits', fields: {Edit10: '$1FFFFFFFF'}, quoted: '$1FFFFFFFF'},
+  ];
+  for (const bad of kBadTexts) {
+    it(`names ${bad.name}, and the picture stays`, async () => {
+      const page = await openPage(browser, kPages.served());
+      try {
+        const picture = await canvasPixels(page);
+        const painted = await figuresPainted(page);
+        for (const [id, text] of Object.entries(bad.fields)) await typeInto(page, id, text);
+        await page.click('#Button1');
+        const shown = await errorBoxText(page);
+        // The renderer quotes a text it cannot convert in the same message; its line shows
+        // control characters escaped, so for a text that holds one the message is taken with
+        // a plain text in its place.
+        const expected = render({radius: bad.escapedByRenderer ? 'X' : bad.quoted});
+        assert.equal(expected.status, 2);
+        assert.equal(shown.text, bad.escapedByRenderer
+            ? expected.line.replace('\'X\'', `'${bad.quoted}'`) : expected.line);
+        assert.deepEqual(shown.elements, ['bdi']);
+        assert.deepEqual(shown.isolated, [bad.quoted]);
+        await page.keyboard.press('Enter');  // OK
+        await waitForClosed(page, '#ErrorBox');
+        assert.equal(await figuresPainted(page), painted);
+        assert.equal(firstDifference(await canvasPixels(page), picture), null);
+      } finally {
+        await page.close();
+      }
+    });
+  }
+});
+
+describe('keys', () => {
+  it('Tab walks the controls in the window\'s order and wraps both ways', async () => {
+    const page = await openPage(browser, kPages.served());
+    try {
+      assert.equal(await activeId(page), 'Button1');
+      const order = ['Button1', 'BitBtn1', 'Edit2', 'Edit4', 'Edit6', 'Button2', 'Edit1', 'Edit3',
+                     'Edit5', 'RadioGroup1:1', 'Edit7', 'Edit8', 'Edit9', 'Edit10', 'Edit11',
+                     'Edit12', 'Button1'];
+      const walked = [await activeId(page)];
+      for (let i = 1; i < order.length; ++i) {
+        await page.keyboard.press('Tab');
+        walked.push(await activeId(page));
+      }
+      assert.deepEqual(walked, order);
+      await page.keyboard.down('Shift');
+      await page.keyboard.press('Tab');
+      await page.keyboard.up('Shift');
+      assert.equal(await activeId(page), 'Edit12');
+    } finally {
+      await page.close();
+    }
+  });
+
+  it('Enter with Shift, Ctrl or Alt draws nothing; Enter alone draws', async () => {
+    const page = await openPage(browser, kPages.served());
+    try {
+      await typeInto(page, 'Edit5', '40');
+      const painted = await figuresPainted(page);
+      for (const modifier of ['Shift', 'Control', 'Alt']) {
+        await page.keyboard.down(modifier);
+        await page.keyboard.press('Enter');
+        await page.keyboard.up(modifier);
+      }
+      // Enter alone paints the next figure: had a modified Enter drawn, the count would be
+      // past this one.
+      await pressAndWaitForFigure(page, 'Enter');
+      assert.equal(await figuresPainted(page), painted + 1);
+      const expected = render({radius: '40'});
+      assert.equal(firstDifference(await canvasPixels(page), bmpPixels(expected.bytes)), null);
+    } finally {
+      await page.close();
+    }
+  });
+
+  it('the arrow keys choose the next pattern, wrapping, and each choice draws', async () => {
+    const page = await openPage(browser, kPages.served());
+    try {
+      await page.focus('#RadioGroup1 input:checked');
+      for (const pattern of ['horizontal', 'plaid']) {
+        await pressAndWaitForFigure(page, 'ArrowDown');
+        const expected = render({pattern});
+        assert.equal(firstDifference(await canvasPixels(page), bmpPixels(expected.bytes)), null,
+                     pattern);
+      }
+    } finally {
+      await page.close();
+    }
+  });
+});
+
+describe('saving', () => {
+  let downloads;
+  let folder;
+  before(async () => {
+    folder = temporaryFolder();
+    downloads = await catchDownloads(browser, folder.folder);
+  });
+  after(() => folder.remove());
+
+  it('Save As downloads the renderer\'s bytes under the name typed; Save reuses it', async () => {
+    const page = await openPage(browser, kPages.served());
+    try {
+      await typeInto(page, 'Edit5', '120');
+      await pressAndWaitForFigure(page, 'Enter');
+      await page.click('#Button2');
+      await page.waitForSelector('#SaveDialog1[open]');
+      await page.keyboard.type('figure without extension');
+      await page.keyboard.press('Enter');
+      const first = await downloads.next();
+      assert.equal(first.name, 'figure without extension');
+      assert.deepEqual(first.bytes, render({radius: '120'}).bytes);
+
+      // Save, from the menu: no dialog, the same name, the picture as it stands now.
+      await typeInto(page, 'Edit9', '$8');
+      await pressAndWaitForFigure(page, 'Enter');
+      await page.click('#file1');
+      await page.click('#save1');
+      const second = await downloads.next();
+      assert.equal(await page.$eval('#SaveDialog1', (d) => d.open), false);
+      assert.equal(second.name, 'figure without extension');
+      assert.deepEqual(second.bytes, render({radius: '120', insetPeriod: '$8'}).bytes);
+    } finally {
+      await page.close();
+    }
+  });
+
+  it('Save with no name asks for one; Cancel saves nothing', async () => {
+    const page = await openPage(browser, kPages.served());
+    try {
+      const begun = downloads.begun();
+      await page.click('#file1');
+      await page.click('#save1');
+      await page.waitForSelector('#SaveDialog1[open]');
+      await page.keyboard.type('never saved.bmp');
+      await page.keyboard.press('Escape');
+      await waitForClosed(page, '#SaveDialog1');
+      // Save As again: the dialog's name box is empty, as nothing was accepted.
+      await page.click('#Button2');
+      await page.waitForSelector('#SaveDialog1[open]');
+      assert.equal(await page.$eval('#SaveDialog1-name', (e) => e.value), '');
+      await page.click('#SaveDialog1-cancel');
+      await waitForClosed(page, '#SaveDialog1');
+      assert.equal(downloads.begun(), begun);
+    } finally {
+      await page.close();
+    }
+  });
+
+  it('saves a PNG file with the figure\'s pixels when asked for one', async () => {
+    const page = await openPage(browser, kPages.served());
+    try {
+      await page.click('#RadioGroup1 input[value="2"]');
+      await page.waitForFunction(() => Number(document.getElementById('Form1').dataset.figures) > 1);
+      await page.click('#Button2');
+      await page.waitForSelector('#SaveDialog1[open]');
+      await page.keyboard.type('figure.png');
+      await page.select('#SaveDialog1-type', 'png');
+      await page.click('#SaveDialog1-save');
+      const saved = await downloads.next();
+      assert.equal(saved.name, 'figure.png');
+      const png = decodePng(saved.bytes);
+      assert.deepEqual([png.width, png.height], [500, 500]);
+      const {rgb, opaque} = pngPixels(png);
+      assert.ok(opaque);
+      assert.equal(firstDifference(rgb, bmpPixels(render({pattern: 'horizontal'}).bytes)), null);
+    } finally {
+      await page.close();
+    }
+  });
+
+  it('saves a figure stopped part-way as it shows it', async () => {
+    const page = await openPage(browser, kPages.served());
+    try {
+      await typeInto(page, 'Edit9', '0');
+      await page.keyboard.press('Enter');
+      await errorBoxText(page);
+      await page.keyboard.press('Escape');
+      await waitForClosed(page, '#ErrorBox');
+      const partial = render({insetPeriod: '0'}, {keepPartial: true});
+      assert.equal(partial.status, 1);
+      assert.equal(firstDifference(await canvasPixels(page), bmpPixels(partial.bytes)), null);
+      await page.click('#Button2');
+      await page.waitForSelector('#SaveDialog1[open]');
+      await page.keyboard.type('partial.bmp');
+      await page.keyboard.press('Enter');
+      assert.deepEqual((await downloads.next()).bytes, partial.bytes);
+    } finally {
+      await page.close();
+    }
+  });
+});
+
+describe('the picture on the screen', () => {
+  for (const ratio of [1, 1.25, 1.5, 1.75, 2, 3]) {
+    it(`at a device-pixel ratio of ${ratio}, shows each figure pixel as a whole square of ` +
+       'device pixels, exactly', async () => {
+      const page = await openPage(browser, kPages.served(), {deviceScaleFactor: ratio});
+      try {
+        const k = Math.max(1, Math.floor(ratio));
+        const box = await page.$eval('#figure', (canvas) => {
+          const rect = canvas.getBoundingClientRect();
+          return {left: rect.left, top: rect.top};
+        });
+        const screenshot = decodePng(Buffer.from(await page.screenshot({type: 'png'})));
+        const figure = bmpPixels(render({}).bytes);
+        // Where the canvas's first device pixel lies, within one pixel of its layout place:
+        // the one place where the whole figure matches, each pixel a k x k square.
+        const tried = [];
+        let matched = null;
+        for (const dy of [0, -1, 1]) {
+          for (const dx of [0, -1, 1]) {
+            const left = Math.round(box.left * ratio) + dx;
+            const top = Math.round(box.top * ratio) + dy;
+            const mismatch = firstMismatch(screenshot, figure, left, top, k);
+            if (mismatch === null) matched = {left, top};
+            else tried.push(JSON.stringify({left, top, ...mismatch}));
+          }
+        }
+        assert.ok(matched !== null, `no place shows the figure exactly: ${tried.join('\n')}`);
+      } finally {
+        await page.close();
+      }
+    });
+  }
+});
