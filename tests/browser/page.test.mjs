@@ -9,8 +9,8 @@ import {
   openPage, pressAndWaitForFigure, typeInto, waitForClosed,
 } from './page-driver.mjs';
 import {
-  bmpPixels, decodePng, fileUrl, firstDifference, firstMismatch, launchBrowser, pngPixels, render,
-  serveFolder, temporaryFolder,
+  bmpPixels, decodePng, fileUrl, findFigureOnScreen, firstDifference, launchBrowser, pngPixels,
+  render, serveFolder, temporaryFolder,
 } from './support.mjs';
 
 let browser;
@@ -315,27 +315,9 @@ describe('the picture on the screen', () => {
        'device pixels, exactly', async () => {
       const page = await openPage(browser, kPages.served(), {deviceScaleFactor: ratio});
       try {
-        const k = Math.max(1, Math.floor(ratio));
-        const box = await page.$eval('#figure', (canvas) => {
-          const rect = canvas.getBoundingClientRect();
-          return {left: rect.left, top: rect.top};
-        });
-        const screenshot = decodePng(Buffer.from(await page.screenshot({type: 'png'})));
-        const figure = bmpPixels(render({}).bytes);
-        // Where the canvas's first device pixel lies, within one pixel of its layout place:
-        // the one place where the whole figure matches, each pixel a k x k square.
-        const tried = [];
-        let matched = null;
-        for (const dy of [0, -1, 1]) {
-          for (const dx of [0, -1, 1]) {
-            const left = Math.round(box.left * ratio) + dx;
-            const top = Math.round(box.top * ratio) + dy;
-            const mismatch = firstMismatch(screenshot, figure, left, top, k);
-            if (mismatch === null) matched = {left, top};
-            else tried.push(JSON.stringify({left, top, ...mismatch}));
-          }
-        }
-        assert.ok(matched !== null, `no place shows the figure exactly: ${tried.join('\n')}`);
+        const found = await findFigureOnScreen(page, '#figure', bmpPixels(render({}).bytes));
+        assert.ok(found.place !== null,
+                  `no place shows the figure exactly:\n${found.tried.join('\n')}`);
       } finally {
         await page.close();
       }

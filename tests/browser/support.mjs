@@ -246,3 +246,38 @@ export function firstDifference(a, b) {
   }
   return null;
 }
+
+// Where `page` shows the figure `rgb` (bmpPixels') exactly on the screen, each figure pixel a
+// k x k square of device pixels (k the whole part of the device-pixel ratio, at least 1):
+// {place: {left, top} in the screenshot's device pixels, tried: []}, or {place: null, tried}
+// with what each place near the canvas's layout place showed in the last screenshot. The
+// canvas is `selector`. Screenshots are taken until one shows it, for at most kWait: a page
+// may move the canvas while it settles (fonts loading).
+export async function findFigureOnScreen(page, selector, rgb) {
+  const deadline = Date.now() + kWait;
+  for (;;) {
+    const found = await lookForFigure(page, selector, rgb);
+    if (found.place !== null || Date.now() > deadline) return found;
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+}
+
+async function lookForFigure(page, selector, rgb) {
+  const {left, top, ratio} = await page.$eval(selector, (canvas) => {
+    const rect = canvas.getBoundingClientRect();
+    return {left: rect.left, top: rect.top, ratio: window.devicePixelRatio};
+  });
+  const k = Math.max(1, Math.floor(ratio));
+  const screenshot = decodePng(Buffer.from(await page.screenshot({type: 'png'})));
+  // The one place within a device pixel of the layout place where the whole figure matches.
+  const tried = [];
+  for (const dy of [0, -1, 1]) {
+    for (const dx of [0, -1, 1]) {
+      const place = {left: Math.round(left * ratio) + dx, top: Math.round(top * ratio) + dy};
+      const mismatch = firstMismatch(screenshot, rgb, place.left, place.top, k);
+      if (mismatch === null) return {place, tried};
+      tried.push(JSON.stringify({...place, ...mismatch}));
+    }
+  }
+  return {place: null, tried};
+}

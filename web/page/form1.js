@@ -47,45 +47,14 @@
     if (label.scrollWidth > room) label.style.transform = `scaleX(${room / label.scrollWidth})`;
   }
 
-  // Each figure pixel a k x k square of device pixels: k is the whole part of the
-  // device-pixel ratio, and at least 1, so that the figure keeps about the size it has at a
-  // ratio of 1 and is never resampled. The browser places and sizes the canvas in 1/64 of a
-  // page pixel and draws its edges blended where they fall inside a device pixel, so the
-  // canvas stands where both its corner's device coordinates are whole, and is as large as
-  // the figure's device pixels or at most 1/64 of a page pixel larger: the figure's pixels
-  // then fall on whole device pixels, and only the sliver past its far edges is blended.
-  // Below a ratio of 1 the figure is wider than its area, and the panel beside it moves
-  // right by the difference. Fitted again when the ratio changes (zoom, another screen).
-  const kLayoutUnit = 1 / 64;
-
-  // The smallest step of page pixels, in layout units, that is a whole number of device
-  // pixels (within a rounding error); one page pixel where none up to 64 page pixels is.
-  function deviceGrid(ratio) {
-    for (let units = 1; units <= 64 * 64; ++units) {
-      const device = units * kLayoutUnit * ratio;
-      if (Math.abs(device - Math.round(device)) < 1e-6) return units * kLayoutUnit;
-    }
-    return 1;
-  }
-
-  function fitPicture() {
-    const ratio = window.devicePixelRatio || 1;
-    const k = Math.max(1, Math.floor(ratio));
-    const size = Math.ceil(kSide * k / ratio / kLayoutUnit) * kLayoutUnit;
-    canvas.style.width = canvas.style.height = `${size}px`;
+  // The figure pixel for pixel on the screen (page/device-pixels.js). Below a device-pixel
+  // ratio of 1 it is wider than its 500-pixel area, which then grows to it, and the panel
+  // beside it moves right by the difference.
+  window.DevicePixels.keepFitted(canvas, (width) => {
     const area = byId('Image1');
-    area.style.width = area.style.height = `${Math.max(kSide, size)}px`;
-    byId('client').style.setProperty('--picture-extra', `${Math.max(0, size - kSide)}px`);
-    // The canvas's corner moved from the area's to the next place on the device grid.
-    const grid = deviceGrid(ratio);
-    const corner = area.getBoundingClientRect();
-    const shift = (at) => Math.round((Math.ceil(at / grid - 1e-6) * grid - at) / kLayoutUnit) *
-                          kLayoutUnit;
-    canvas.style.left = `${shift(corner.left + window.scrollX)}px`;
-    canvas.style.top = `${shift(corner.top + window.scrollY)}px`;
-    matchMedia(`(resolution: ${ratio}dppx)`).addEventListener('change', fitPicture, {once: true});
-  }
-  fitPicture();
+    area.style.width = area.style.height = `${Math.max(kSide, width)}px`;
+    byId('client').style.setProperty('--picture-extra', `${Math.max(0, width - kSide)}px`);
+  });
 
   // The page's own trouble (no package), in the error box too.
   let gratings;
