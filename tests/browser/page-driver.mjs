@@ -3,7 +3,7 @@
 import {readFileSync} from 'node:fs';
 import {join} from 'node:path';
 
-import {kWait, rgbaPixels} from './support.mjs';
+import {kWait, rgbaPixels, withinWait} from './support.mjs';
 
 // The page's fields and the parameter each sets (null: read, then dropped).
 export const kFieldParameter = {
@@ -105,17 +105,8 @@ export async function catchDownloads(browser, folder) {
   });
   return {
     async next() {
-      const event = completed.length > 0 ? completed.shift() : await new Promise((resolve, reject) => {
-        const take = (done) => {
-          clearTimeout(timer);
-          resolve(done);
-        };
-        const timer = setTimeout(() => {
-          waiting.splice(waiting.indexOf(take), 1);
-          reject(new Error('no download completed'));
-        }, kWait);
-        waiting.push(take);
-      });
+      const event = completed.length > 0 ? completed.shift() : await withinWait(
+          new Promise((resolve) => waiting.push(resolve)), 'no download completed');
       if (event.state === 'canceled') throw new Error('the download was cancelled');
       return {name: names.get(event.guid), bytes: readFileSync(join(folder, event.guid))};
     },

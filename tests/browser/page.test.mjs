@@ -9,8 +9,8 @@ import {
   openPage, pressAndWaitForFigure, typeInto, waitForClosed,
 } from './page-driver.mjs';
 import {
-  bmpPixels, decodePng, fileUrl, findFigureOnScreen, firstDifference, launchBrowser, pngPixels,
-  render, serveFolder, temporaryFolder,
+  bmpPixels, decodePng, fileUrl, findFigureOnScreen, firstDifference, launchBrowser,
+  pngPixels, render, serveFolder, temporaryFolder, withinWait,
 } from './support.mjs';
 
 let browser;
@@ -191,6 +191,46 @@ describe('keys', () => {
     }
   });
 
+  // A page may close only a window a script opened: the test opens the page so.
+  for (const [keys, from] of [[['Alt', 'KeyC'], 'Edit5'], [['KeyC'], 'Button2'],
+                              [['Enter'], 'BitBtn1']]) {
+    it(`${keys.join('+')} on ${from} closes the page's window`, async () => {
+      const opener = await browser.newPage();
+      try {
+        const opened = new Promise((resolve) => browser.once('targetcreated', resolve));
+        await opener.evaluate((url) => {
+          window.open(url, '_blank', 'popup');
+        }, kPages.served());
+        const page = await (await opened).page();
+        await page.waitForSelector('#Form1[data-ready]');
+        const closed = new Promise((resolve) => page.once('close', resolve));
+        await page.focus(`#${from}`);
+        // The keys' last events may find the page gone: what counts is that it closes.
+        const pressing = (async () => {
+          for (const key of keys) await page.keyboard.down(key);
+        })().catch(() => {});
+        await withinWait(closed, 'the window stayed open');
+        await pressing;
+      } finally {
+        await opener.close();
+      }
+    });
+  }
+
+  it('C in a field is typed, and closes nothing', async () => {
+    const page = await openPage(browser, kPages.served());
+    try {
+      await typeInto(page, 'Edit5', '1');
+      await page.keyboard.press('KeyC');
+      await page.keyboard.down('Shift');
+      await page.keyboard.press('KeyC');
+      await page.keyboard.up('Shift');
+      assert.equal(await page.$eval('#Edit5', (e) => e.value), '1cC');
+    } finally {
+      await page.close();
+    }
+  });
+
   it('the arrow keys choose the next pattern, wrapping, and each choice draws', async () => {
     const page = await openPage(browser, kPages.served());
     try {
@@ -216,8 +256,10 @@ describe('saving', () => {
   });
   after(() => folder.remove());
 
-  it('Save As downloads the renderer\'s bytes under the name typed; Save reuses it', async () => {
-    const page = await openPage(browser, kPages.served());
+  for (const [where, url] of Object.entries(kPages)) {
+    it(`Save As downloads the renderer's bytes under the name typed, Save reuses it (${where})`,
+       async () => {
+    const page = await openPage(browser, url());
     try {
       await typeInto(page, 'Edit5', '120');
       await pressAndWaitForFigure(page, 'Enter');
@@ -242,6 +284,7 @@ describe('saving', () => {
       await page.close();
     }
   });
+  }
 
   it('Save with no name asks for one; Cancel saves nothing', async () => {
     const page = await openPage(browser, kPages.served());

@@ -22,6 +22,15 @@ export const buildDir = resolve(process.env.GRATINGS_BUILD_DIR || join(root, 'bu
 // The time a test waits for anything the page does before it fails.
 export const kWait = 20000;
 
+// `promise`, or a rejection with `message` once kWait has passed.
+export function withinWait(promise, message) {
+  let timer;
+  const late = new Promise((resolve, reject) => {
+    timer = setTimeout(() => reject(new Error(message)), kWait);
+  });
+  return Promise.race([promise, late]).finally(() => clearTimeout(timer));
+}
+
 export async function launchBrowser() {
   return puppeteer.launch({
     executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
