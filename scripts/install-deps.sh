@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that are missing, for one of two purposes:
 #   scripts/install-deps.sh run   building the two programs and running the window
-#   scripts/install-deps.sh       (or "all") that, and testing, benchmarking, packaging and
-#                                 the arm64 cross-test (adds the arm64 architecture to dpkg)
+#   scripts/install-deps.sh       (or "all") that, and testing, benchmarking, packaging, the
+#                                 WebAssembly build and its Node and browser tests, and the
+#                                 arm64 cross-test (adds the arm64 architecture to dpkg)
 # Safe to run again: on a ready machine it only checks and returns. Needs root, or sudo.
 set -euo pipefail
 
@@ -20,6 +21,7 @@ test_packages=(
   python3-venv python3-setuptools python3-wheel python3-build
   clang libfuzzer-14-dev
   dpkg-dev help2man lintian desktop-file-utils appstream man-db file debootstrap
+  emscripten nodejs chromium
 )
 # scripts/cross-test.sh: the arm64 cross compiler, qemu-user and the arm64 libraries.
 cross_packages=(
@@ -32,6 +34,12 @@ case "${1:-all}" in
   all) packages=("${run_packages[@]}" "${test_packages[@]}" "${cross_packages[@]}") ;;
   *) echo "usage: $0 [run|all]" >&2; exit 2 ;;
 esac
+
+# npm comes with some builds of nodejs and is a package of its own in Debian's: asked for only
+# when the command is missing, so that it never replaces a node that has its own.
+if [ "${1:-all}" = all ] && ! command -v npm >/dev/null; then
+  packages+=(npm)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

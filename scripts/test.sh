@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything into build/, runs every test, then builds the
-# toolkit-free code a second time with AddressSanitizer + UndefinedBehaviorSanitizer and the
-# software arithmetic and runs its tests, cross-builds it for arm64 and runs its tests and
-# renders there (scripts/cross-test.sh), and builds and checks the Debian package when the
-# packaging tools are there.
+# Installs what is missing, builds everything into build/, runs every test, builds the
+# WebAssembly core and runs the npm package's tests against build/ (scripts/web-test.sh),
+# then builds the toolkit-free code a second time with AddressSanitizer +
+# UndefinedBehaviorSanitizer and the software arithmetic and runs its tests, cross-builds it
+# for arm64 and runs its tests and renders there (scripts/cross-test.sh), and builds and
+# checks the Debian package when the packaging tools are there.
 # Exits non-zero on the first failure.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -28,6 +29,10 @@ cmake -S . -B build "${build_type[@]}" -DGRATINGS_BUILD_TESTS=ON -DGRATINGS_BENC
 cmake --build build -j2
 phase "running every test of build/"
 ctest --test-dir build --output-on-failure -j2
+
+# The WebAssembly core and the npm package, tested against build/gratings-render.
+phase "the WebAssembly build and the npm package's tests (scripts/web-test.sh)"
+bash scripts/web-test.sh
 
 # The sanitizer build also runs every figure test on the software arithmetic, which the main
 # build (x87 on x86) does not use.

@@ -41,8 +41,11 @@ exported=(
 out=build/web
 mkdir -p "$out/obj" web/dist
 # WebAssembly's own exceptions (-fwasm-exceptions) rather than emscripten's JavaScript ones,
-# which would route every call that may throw through JavaScript.
-compile_flags=(-std=c++20 -O3 -fwasm-exceptions -Wall -Wextra -Isrc
+# which would route every call that may throw through JavaScript; and its 128-bit vectors
+# (-msimd128), which every browser of the last years and Node since 16.4 have. (Bulk memory
+# copies would need the atomics feature here, for the PNG encoder's thread_local buffers.)
+wasm_flags=(-O3 -fwasm-exceptions -msimd128)
+compile_flags=("${wasm_flags[@]}" -std=c++20 -Wall -Wextra -Isrc
   -DGRATINGS_ARITHMETIC_SOFTWARE=1 -DGRATINGS_PNG_WITHOUT_ZLIB=1
   "-DGRATINGS_VERSION=\"$version\"")
 objects=()
@@ -64,7 +67,7 @@ exports=$(printf '_%s,' "${exported[@]}")
 # ENVIRONMENT=web,worker: the module's Node code path of this emscripten uses require and
 # __dirname, which an ES module does not have; the web path runs in Node as it is, since the
 # WebAssembly comes from the module itself (SINGLE_FILE) and Node has atob.
-em++ -O3 -fwasm-exceptions "${objects[@]}" -o "$out/gratings-core.mjs" \
+em++ "${wasm_flags[@]}" "${objects[@]}" -o "$out/gratings-core.mjs" \
   -sMODULARIZE=1 -sEXPORT_ES6=1 -sSINGLE_FILE=1 -sENVIRONMENT=web,worker \
   -sALLOW_MEMORY_GROWTH=1 -sFILESYSTEM=0 -sEXIT_RUNTIME=0 \
   "-sEXPORTED_FUNCTIONS=${exports%,}" -sEXPORTED_RUNTIME_METHODS=[]

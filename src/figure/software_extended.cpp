@@ -24,6 +24,36 @@ constexpr U128 Wide(std::uint64_t hi, std::uint64_t lo) { return (U128{hi} << 64
 constexpr std::uint64_t High(U128 x) { return static_cast<std::uint64_t>(x >> 64); }
 constexpr std::uint64_t Low(U128 x) { return static_cast<std::uint64_t>(x); }
 
+// The full product of two 64-bit values, and a 128-bit value divided by a small divisor
+// (below 2^32), truncated. 64-bit processors multiply with one instruction and their
+// division routines take a 64-bit divisor in two steps; WebAssembly has neither, and its
+// library's 128-bit multiplication and division are slow calls, so there the work is done
+// in 32-bit pieces, which give the same results.
+#if defined(__wasm__)
+U128 Product64(std::uint64_t a, std::uint64_t b) {
+  const std::uint64_t a0 = a & 0xFFFFFFFF, a1 = a >> 32, b0 = b & 0xFFFFFFFF, b1 = b >> 32;
+  const std::uint64_t p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
+  const std::uint64_t middle = (p00 >> 32) + (p01 & 0xFFFFFFFF) + (p10 & 0xFFFFFFFF);
+  return Wide(p11 + (p01 >> 32) + (p10 >> 32) + (middle >> 32),
+              (middle << 32) | (p00 & 0xFFFFFFFF));
+}
+U128 DivideBySmall(U128 x, std::uint32_t divisor) {
+  // Long division by 32-bit digits: each remainder is below the divisor, so each partial
+  // dividend fits in 64 bits.
+  const std::uint64_t high = High(x), low = Low(x);
+  const std::uint64_t q3 = high / divisor;
+  std::uint64_t r = high % divisor;
+  const std::uint64_t n1 = (r << 32) | (low >> 32);
+  const std::uint64_t q1 = n1 / divisor;
+  r = n1 % divisor;
+  const std::uint64_t q0 = ((r << 32) | (low & 0xFFFFFFFF)) / divisor;
+  return Wide(q3, (q1 << 32) | q0);
+}
+#else
+U128 Product64(std::uint64_t a, std::uint64_t b) { return U128{a} * b; }
+U128 DivideBySmall(U128 x, std::uint32_t divisor) { return x / divisor; }
+#endif
+
 // A double's bits and back, copied (the WebAssembly build's standard library has no
 // std::bit_cast yet).
 std::uint64_t BitsOfDouble(double value) {
@@ -190,8 +220,9 @@ struct Product256 {
 };
 Product256 Multiply(U128 a, U128 b) {
   const U128 mask = ~std::uint64_t{0};
-  const U128 a0 = a & mask, a1 = a >> 64, b0 = b & mask, b1 = b >> 64;
-  const U128 p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
+  const std::uint64_t a0 = Low(a), a1 = High(a), b0 = Low(b), b1 = High(b);
+  const U128 p00 = Product64(a0, b0), p01 = Product64(a0, b1), p10 = Product64(a1, b0),
+             p11 = Product64(a1, b1);
   const U128 middle = (p00 >> 64) + (p01 & mask) + (p10 & mask);  // below 3 * 2^64
   return {p11 + (p01 >> 64) + (p10 >> 64) + (middle >> 64), (middle << 64) | (p00 & mask)};
 }
@@ -235,8 +266,8 @@ U128 MultiplyFixed(U128 a, U128 b) {
 U128 SeriesFactor(U128 y, int k) {
   U128 t = kFixedOne;
   for (int n = 20; n >= 1; --n) {
-    const auto divisor = static_cast<std::uint64_t>((2 * n + k - 2) * (2 * n + k - 1));
-    t = kFixedOne - MultiplyFixed(y, t) / divisor;
+    const auto divisor = static_cast<std::uint32_t>((2 * n + k - 2) * (2 * n + k - 1));
+    t = kFixedOne - DivideBySmall(MultiplyFixed(y, t), divisor);
   }
   return t;
 }
@@ -478,7 +509,7 @@ SoftExtended SoftMul(SoftExtended a, SoftExtended b, SoftFlags* flags) {
   if ((ia && zb) || (za && ib)) return Invalid(flags);
   if (ia || ib) return Infinity(sign);
   if (za || zb) return Zero(sign);
-  return Pack(sign, U128{ua.significand} * ub.significand, ua.exponent + ub.exponent);
+  return Pack(sign, Product64(ua.significand, ub.significand), ua.exponent + ub.exponent);
 }
 
 SoftExtended SoftDiv(SoftExtended a, SoftExtended b, SoftFlags* flags) {

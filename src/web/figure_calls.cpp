@@ -1,5 +1,6 @@
 #include "web/figure_calls.h"
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,6 +56,29 @@ GratingsOutcome Fail(GratingsOutcome outcome, const std::string& message) {
 GratingsOutcome DrawingFailure(const std::string& message) {
   return Fail(message == EInvalidOp().Message() ? kGratingsInvalidOp : kGratingsZeroDivide,
               message);
+}
+
+// One raster row (blue, green, red) as RGBA with alpha 255: four pixels at a time with one
+// byte shuffle (WebAssembly's i8x16.shuffle), from 16 bytes loaded of which 12 are used, so
+// the last pixels of the row, where those 16 would reach past it, go one at a time.
+typedef std::uint8_t Bytes16 __attribute__((vector_size(16)));
+void RgbaRow(const std::uint8_t* bgr, std::uint8_t* rgba) {
+  constexpr Bytes16 kOpaque = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                               0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  int x = 0;
+  for (; 3 * x + 16 <= Raster::kRowBytes; x += 4) {
+    Bytes16 v;
+    std::memcpy(&v, bgr + 3 * x, sizeof v);
+    const Bytes16 out = __builtin_shufflevector(v, kOpaque, 2, 1, 0, 16, 5, 4, 3, 16, 8, 7, 6,
+                                                16, 11, 10, 9, 16);
+    std::memcpy(rgba + 4 * x, &out, sizeof out);
+  }
+  for (; x < Raster::kWidth; ++x) {
+    rgba[4 * x] = bgr[3 * x + 2];
+    rgba[4 * x + 1] = bgr[3 * x + 1];
+    rgba[4 * x + 2] = bgr[3 * x];
+    rgba[4 * x + 3] = 0xFF;
+  }
 }
 
 bool IsParameter(std::int32_t parameter) {
@@ -128,13 +152,8 @@ std::int32_t gratings_draw() {
   }
   std::uint8_t* out = state.pixels.data();
   for (int y = 0; y < gratings::Raster::kHeight; ++y) {
-    const std::uint8_t* bgr = state.raster->Row(y);
-    for (int x = 0; x < gratings::Raster::kWidth; ++x, bgr += 3, out += 4) {
-      out[0] = bgr[2];
-      out[1] = bgr[1];
-      out[2] = bgr[0];
-      out[3] = 0xFF;
-    }
+    gratings::RgbaRow(state.raster->Row(y), out);
+    out += gratings::Raster::kWidth * 4;
   }
   return outcome;
 }

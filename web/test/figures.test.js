@@ -4,9 +4,13 @@
 // partial picture the renderer's --keep-partial writes.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
 
 import { bmp, draw, png, FigureError } from '../index.js';
-import { bmpPixels, firstDifference, readPng, render } from './support.js';
+import { bmpPixels, firstDifference, optionsFor, readPng, render, renderer } from './support.js';
 
 const FIGURES = [
   // The three patterns with the window's defaults, by word and by number.
@@ -87,3 +91,20 @@ for (const { params, error } of FIGURES) {
     assertSameBytes(mine.pixels, drawn.data, 'the PNG\'s pixels and draw()\'s');
   });
 }
+
+// Many sines at once: every inset and surround period from 1 to 48 with levels whose halfway
+// values need the exact sine, made by the renderer as one set and compared byte for byte.
+test('a set of 96 periods is the renderer\'s, byte for byte', (t) => {
+  const folder = mkdtempSync(path.join(tmpdir(), 'gratings-periods-'));
+  t.after(() => rmSync(folder, { recursive: true, force: true }));
+  const fixed = { pattern: 'plaid', insetLow: 3, insetHigh: 250, surroundLow: 17, surroundHigh: 200 };
+  for (const [key, option] of [['insetPeriod', '--inset-period'], ['surroundPeriod', '--surround-period']]) {
+    const run = spawnSync(renderer, [...optionsFor(fixed), `${option}=1:48:1`, '-o',
+      path.join(folder, `${key}-{${option.slice(2)}}.bmp`)]);
+    assert.equal(run.status, 0, run.stderr.toString());
+    for (let period = 1; period <= 48; ++period) {
+      const expected = readFileSync(path.join(folder, `${key}-${period}.bmp`));
+      assertSameBytes(bmp({ ...fixed, [key]: period }), expected, `${key} ${period}`);
+    }
+  }
+});

@@ -1,0 +1,56 @@
+// The package as a user gets it: `npm pack` makes the tarball, which installs into an empty
+// folder with no network (the package has no dependencies), and a script there imports it by
+// name and draws the renderer's figure.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { createHash } from 'node:crypto';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+
+import { render, root } from './support.js';
+
+function run(command, args, cwd, env = {}) {
+  const result = spawnSync(command, args, { cwd, env: { ...process.env, ...env }, encoding: 'utf8' });
+  assert.equal(result.status, 0, `${command} ${args.join(' ')}:\n${result.stdout}\n${result.stderr}`);
+  return result.stdout;
+}
+
+test('the packed tarball installs offline into an empty folder and draws', (t) => {
+  const work = mkdtempSync(path.join(tmpdir(), 'gratings-package-'));
+  t.after(() => rmSync(work, { recursive: true, force: true }));
+  // An npm cache of its own: nothing can come from a cache filled by earlier work.
+  const npmEnv = { npm_config_cache: path.join(work, 'cache'), npm_config_update_notifier: 'false' };
+
+  const packed = JSON.parse(run('npm', ['pack', '--json', '--pack-destination', work],
+    path.join(root, 'web'), npmEnv));
+  const files = packed[0].files.map((f) => f.path).sort();
+  assert.deepEqual(files,
+    ['README.md', 'dist/gratings-core.mjs', 'index.d.ts', 'index.js', 'package.json']);
+
+  const user = path.join(work, 'user');
+  run('mkdir', [user], work);
+  writeFileSync(path.join(user, 'package.json'), JSON.stringify({ name: 'user', private: true, type: 'module' }));
+  run('npm', ['install', '--offline', '--no-audit', '--no-fund', path.join(work, packed[0].filename)],
+    user, npmEnv);
+  const lock = JSON.parse(readFileSync(path.join(user, 'package-lock.json'), 'utf8'));
+  assert.deepEqual(Object.keys(lock.packages).sort(), ['', 'node_modules/gratings']);
+
+  writeFileSync(path.join(user, 'use.js'), `
+import { createHash } from 'node:crypto';
+import { draw, bmp, version } from 'gratings';
+const picture = draw({ pattern: 'plaid', radius: 150 });
+console.log(JSON.stringify({
+  version, width: picture.width, height: picture.height, error: picture.error,
+  bmp: createHash('sha256').update(bmp({ pattern: 'plaid', radius: '150' })).digest('hex'),
+}));
+`);
+  const out = JSON.parse(run(process.execPath, ['use.js'], user));
+  const native = render({ pattern: 'plaid', radius: 150 }, 'bmp').file;
+  assert.deepEqual(out, {
+    version: JSON.parse(readFileSync(path.join(root, 'web/package.json'), 'utf8')).version,
+    width: 500, height: 500, error: null,
+    bmp: createHash('sha256').update(native).digest('hex'),
+  });
+});
