@@ -2,6 +2,9 @@
 // gratings-render's files for the same texts, its error box, its keys, its downloads, and its
 // picture at several device-pixel ratios, read back from screenshots.
 import assert from 'node:assert/strict';
+import {cpSync} from 'node:fs';
+import {join} from 'node:path';
+import {pathToFileURL} from 'node:url';
 import {after, before, describe, it} from 'node:test';
 
 import {
@@ -82,6 +85,26 @@ for (const [where, url] of Object.entries(kPages)) {
 }
 
 describe('the error box', () => {
+  it('says what to do when the page, opened as a file, finds no carried package', async () => {
+    const copy = temporaryFolder();
+    try {
+      // The page without page/gratings-module.js, as in a checkout before the package's build.
+      cpSync(new URL('../../web/index.html', import.meta.url), join(copy.folder, 'index.html'));
+      cpSync(new URL('../../web/page', import.meta.url), join(copy.folder, 'page'),
+             {recursive: true, filter: (path) => !path.endsWith('gratings-module.js')});
+      const page = await browser.newPage();
+      try {
+        await page.goto(pathToFileURL(join(copy.folder, 'index.html')).href);
+        const shown = await errorBoxText(page);
+        assert.match(shown.text, /gratings-module\.js is missing.*scripts\/web\.sh/);
+      } finally {
+        await page.close();
+      }
+    } finally {
+      copy.remove();
+    }
+  });
+
   it('shows the renderer\'s message for a period of 0, and Escape closes it', async () => {
     const page = await openPage(browser, kPages.served());
     try {
