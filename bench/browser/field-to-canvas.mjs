@@ -45,9 +45,9 @@ try {
   };
   console.log(`field change to painted canvas, ${rounds.length} changes of the radius ` +
               '(goal: within one frame, 16 ms):');
-  console.log(`  key to the figure on the canvas: ${summary(rounds.map((r) => r.drawn - r.input))}`);
-  console.log(`  key to the frame that paints it: ${
-    summary(rounds.map((r) => r.frame - r.input))}`);
+  const since = (end) => summary(rounds.map((round) => round[end] - round.input));
+  console.log(`  key to the figure on the canvas: ${since('drawn')}`);
+  console.log(`  key to the frame that paints it: ${since('frame')}`);
   const late = rounds.filter((r) => r.frame - r.input > 16).length;
   console.log(`  changes painted later than 16 ms after the key: ${late} of ${rounds.length}`);
 } finally {

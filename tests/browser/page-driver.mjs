@@ -28,6 +28,25 @@ export async function openPage(browser, url, {deviceScaleFactor = 1} = {}) {
   return page;
 }
 
+// Runs `body(page)` on the page at `url` opened as openPage opens it, and closes the page.
+export async function withPage(browser, url, body, options = {}) {
+  const page = await openPage(browser, url, options);
+  try {
+    return await body(page);
+  } finally {
+    await page.close();
+  }
+}
+
+// "manual save": types `name` into the save dialog, chooses `type`, and saves.
+export async function saveAs(page, name, type = 'bmp') {
+  await page.click('#Button2');
+  await page.waitForSelector('#SaveDialog1[open]');
+  await page.keyboard.type(name);
+  await page.select('#SaveDialog1-type', type);
+  await page.click('#SaveDialog1-save');
+}
+
 // Replaces the text of a field as typed: select all, then the keys of `text`.
 export async function typeInto(page, id, text) {
   await page.focus(`#${id}`);
@@ -97,7 +116,8 @@ export async function catchDownloads(browser, folder) {
   const names = new Map();
   const completed = [];
   const waiting = [];
-  session.on('Browser.downloadWillBegin', (event) => names.set(event.guid, event.suggestedFilename));
+  session.on('Browser.downloadWillBegin',
+             (event) => names.set(event.guid, event.suggestedFilename));
   session.on('Browser.downloadProgress', (event) => {
     if (event.state !== 'completed' && event.state !== 'canceled') return;
     completed.push(event);

@@ -9,7 +9,7 @@ import {after, before, describe, it} from 'node:test';
 
 import {
   activeId, canvasPixels, catchDownloads, errorBoxText, figuresPainted, kFieldParameter,
-  openPage, pressAndWaitForFigure, typeInto, waitForClosed,
+  pressAndWaitForFigure, saveAs, typeInto, waitForClosed, withPage,
 } from './page-driver.mjs';
 import {
   bmpPixels, decodePng, fileUrl, findFigureOnScreen, firstDifference, launchBrowser,
@@ -59,8 +59,7 @@ for (const [where, url] of Object.entries(kPages)) {
   describe(`the page ${where}`, () => {
     for (const figure of kFigures) {
       it(`draws ${figure.name} as gratings-render does`, async () => {
-        const page = await openPage(browser, url());
-        try {
+        await withPage(browser, url(), async (page) => {
           if (figure.pattern !== undefined && figure.pattern !== 'vertical') {
             const before = await figuresPainted(page);
             await page.click(`#RadioGroup1 input[value="${
@@ -76,9 +75,7 @@ for (const [where, url] of Object.entries(kPages)) {
           assert.equal(expected.status, 0, expected.line);
           assert.equal(firstDifference(await canvasPixels(page), bmpPixels(expected.bytes)), null);
           assert.deepEqual(page.problems, []);
-        } finally {
-          await page.close();
-        }
+        });
       });
     }
   });
@@ -106,8 +103,7 @@ describe('the error box', () => {
   });
 
   it('shows the renderer\'s message for a period of 0, and Escape closes it', async () => {
-    const page = await openPage(browser, kPages.served());
-    try {
+    await withPage(browser, kPages.served(), async (page) => {
       await typeInto(page, 'Edit9', '0');
       await page.keyboard.press('Enter');
       const shown = await errorBoxText(page);
@@ -119,9 +115,7 @@ describe('the error box', () => {
       await page.keyboard.press('Escape');
       await waitForClosed(page, '#ErrorBox');
       assert.equal(await activeId(page), 'Edit9');  // back where it was
-    } finally {
-      await page.close();
-    }
+    });
   });
 
   // Each case: the field texts typed, and the text the message quotes: that of the first field
@@ -143,8 +137,7 @@ describe('the error box', () => {
   ];
   for (const bad of kBadTexts) {
     it(`names ${bad.name}, and the picture stays`, async () => {
-      const page = await openPage(browser, kPages.served());
-      try {
+      await withPage(browser, kPages.served(), async (page) => {
         const picture = await canvasPixels(page);
         const painted = await figuresPainted(page);
         for (const [id, text] of Object.entries(bad.fields)) await typeInto(page, id, text);
@@ -163,17 +156,14 @@ describe('the error box', () => {
         await waitForClosed(page, '#ErrorBox');
         assert.equal(await figuresPainted(page), painted);
         assert.equal(firstDifference(await canvasPixels(page), picture), null);
-      } finally {
-        await page.close();
-      }
+      });
     });
   }
 });
 
 describe('keys', () => {
   it('Tab walks the controls in the window\'s order and wraps both ways', async () => {
-    const page = await openPage(browser, kPages.served());
-    try {
+    await withPage(browser, kPages.served(), async (page) => {
       assert.equal(await activeId(page), 'Button1');
       const order = ['Button1', 'BitBtn1', 'Edit2', 'Edit4', 'Edit6', 'Button2', 'Edit1', 'Edit3',
                      'Edit5', 'RadioGroup1:1', 'Edit7', 'Edit8', 'Edit9', 'Edit10', 'Edit11',
@@ -188,14 +178,11 @@ describe('keys', () => {
       await page.keyboard.press('Tab');
       await page.keyboard.up('Shift');
       assert.equal(await activeId(page), 'Edit12');
-    } finally {
-      await page.close();
-    }
+    });
   });
 
   it('Enter with Shift, Ctrl or Alt draws nothing; Enter alone draws', async () => {
-    const page = await openPage(browser, kPages.served());
-    try {
+    await withPage(browser, kPages.served(), async (page) => {
       await typeInto(page, 'Edit5', '40');
       const painted = await figuresPainted(page);
       for (const modifier of ['Shift', 'Control', 'Alt']) {
@@ -209,9 +196,7 @@ describe('keys', () => {
       assert.equal(await figuresPainted(page), painted + 1);
       const expected = render({radius: '40'});
       assert.equal(firstDifference(await canvasPixels(page), bmpPixels(expected.bytes)), null);
-    } finally {
-      await page.close();
-    }
+    });
   });
 
   // A page may close only a window a script opened: the test opens the page so.
@@ -241,22 +226,18 @@ describe('keys', () => {
   }
 
   it('C in a field is typed, and closes nothing', async () => {
-    const page = await openPage(browser, kPages.served());
-    try {
+    await withPage(browser, kPages.served(), async (page) => {
       await typeInto(page, 'Edit5', '1');
       await page.keyboard.press('KeyC');
       await page.keyboard.down('Shift');
       await page.keyboard.press('KeyC');
       await page.keyboard.up('Shift');
       assert.equal(await page.$eval('#Edit5', (e) => e.value), '1cC');
-    } finally {
-      await page.close();
-    }
+    });
   });
 
   it('the arrow keys choose the next pattern, wrapping, and each choice draws', async () => {
-    const page = await openPage(browser, kPages.served());
-    try {
+    await withPage(browser, kPages.served(), async (page) => {
       await page.focus('#RadioGroup1 input:checked');
       for (const pattern of ['horizontal', 'plaid']) {
         await pressAndWaitForFigure(page, 'ArrowDown');
@@ -264,9 +245,7 @@ describe('keys', () => {
         assert.equal(firstDifference(await canvasPixels(page), bmpPixels(expected.bytes)), null,
                      pattern);
       }
-    } finally {
-      await page.close();
-    }
+    });
   });
 });
 
@@ -282,14 +261,10 @@ describe('saving', () => {
   for (const [where, url] of Object.entries(kPages)) {
     it(`Save As downloads the renderer's bytes under the name typed, Save reuses it (${where})`,
        async () => {
-    const page = await openPage(browser, url());
-    try {
+    await withPage(browser, url(), async (page) => {
       await typeInto(page, 'Edit5', '120');
       await pressAndWaitForFigure(page, 'Enter');
-      await page.click('#Button2');
-      await page.waitForSelector('#SaveDialog1[open]');
-      await page.keyboard.type('figure without extension');
-      await page.keyboard.press('Enter');
+      await saveAs(page, 'figure without extension');
       const first = await downloads.next();
       assert.equal(first.name, 'figure without extension');
       assert.deepEqual(first.bytes, render({radius: '120'}).bytes);
@@ -303,15 +278,12 @@ describe('saving', () => {
       assert.equal(await page.$eval('#SaveDialog1', (d) => d.open), false);
       assert.equal(second.name, 'figure without extension');
       assert.deepEqual(second.bytes, render({radius: '120', insetPeriod: '$8'}).bytes);
-    } finally {
-      await page.close();
-    }
+    });
   });
   }
 
   it('Save with no name asks for one; Cancel saves nothing', async () => {
-    const page = await openPage(browser, kPages.served());
-    try {
+    await withPage(browser, kPages.served(), async (page) => {
       const begun = downloads.begun();
       await page.click('#file1');
       await page.click('#save1');
@@ -326,21 +298,15 @@ describe('saving', () => {
       await page.click('#SaveDialog1-cancel');
       await waitForClosed(page, '#SaveDialog1');
       assert.equal(downloads.begun(), begun);
-    } finally {
-      await page.close();
-    }
+    });
   });
 
   it('saves a PNG file with the figure\'s pixels when asked for one', async () => {
-    const page = await openPage(browser, kPages.served());
-    try {
+    await withPage(browser, kPages.served(), async (page) => {
       await page.click('#RadioGroup1 input[value="2"]');
-      await page.waitForFunction(() => Number(document.getElementById('Form1').dataset.figures) > 1);
-      await page.click('#Button2');
-      await page.waitForSelector('#SaveDialog1[open]');
-      await page.keyboard.type('figure.png');
-      await page.select('#SaveDialog1-type', 'png');
-      await page.click('#SaveDialog1-save');
+      await page.waitForFunction(
+          () => Number(document.getElementById('Form1').dataset.figures) > 1);
+      await saveAs(page, 'figure.png', 'png');
       const saved = await downloads.next();
       assert.equal(saved.name, 'figure.png');
       const png = decodePng(saved.bytes);
@@ -348,14 +314,11 @@ describe('saving', () => {
       const {rgb, opaque} = pngPixels(png);
       assert.ok(opaque);
       assert.equal(firstDifference(rgb, bmpPixels(render({pattern: 'horizontal'}).bytes)), null);
-    } finally {
-      await page.close();
-    }
+    });
   });
 
   it('saves a figure stopped part-way as it shows it', async () => {
-    const page = await openPage(browser, kPages.served());
-    try {
+    await withPage(browser, kPages.served(), async (page) => {
       await typeInto(page, 'Edit9', '0');
       await page.keyboard.press('Enter');
       await errorBoxText(page);
@@ -364,14 +327,9 @@ describe('saving', () => {
       const partial = render({insetPeriod: '0'}, {keepPartial: true});
       assert.equal(partial.status, 1);
       assert.equal(firstDifference(await canvasPixels(page), bmpPixels(partial.bytes)), null);
-      await page.click('#Button2');
-      await page.waitForSelector('#SaveDialog1[open]');
-      await page.keyboard.type('partial.bmp');
-      await page.keyboard.press('Enter');
+      await saveAs(page, 'partial.bmp');
       assert.deepEqual((await downloads.next()).bytes, partial.bytes);
-    } finally {
-      await page.close();
-    }
+    });
   });
 });
 
@@ -379,14 +337,11 @@ describe('the picture on the screen', () => {
   for (const ratio of [1, 1.25, 1.5, 1.75, 2, 3]) {
     it(`at a device-pixel ratio of ${ratio}, shows each figure pixel as a whole square of ` +
        'device pixels, exactly', async () => {
-      const page = await openPage(browser, kPages.served(), {deviceScaleFactor: ratio});
-      try {
+      await withPage(browser, kPages.served(), async (page) => {
         const found = await findFigureOnScreen(page, '#figure', bmpPixels(render({}).bytes));
         assert.ok(found.place !== null,
                   `no place shows the figure exactly:\n${found.tried.join('\n')}`);
-      } finally {
-        await page.close();
-      }
+      }, {deviceScaleFactor: ratio});
     });
   }
 });

@@ -39,7 +39,9 @@ while (waiting.length > 0) {
 const literal = JSON.stringify({entry, files})
     .replace(/\u2028/g, '\\u2028').replace(/\u2029/g, '\\u2029');
 const out = join(page, 'gratings-module.js');
-writeFileSync(`${out}.tmp`, '// Made by page/carry-package.mjs from the package; not edited by hand.\n' +
-                            `window.gratingsModules = ${literal};\n`);
+writeFileSync(`${out}.tmp`,
+              '// Made by page/carry-package.mjs from the package; not edited by hand.\n' +
+              `window.gratingsModules = ${literal};\n`);
 renameSync(`${out}.tmp`, out);
-console.log(`carry-package: ${Object.keys(files).join(', ')} carried in web/page/gratings-module.js`);
+console.log(`carry-package: ${Object.keys(files).join(', ')} carried in ` +
+            'web/page/gratings-module.js');
