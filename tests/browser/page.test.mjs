@@ -159,6 +159,27 @@ describe('the error box', () => {
       });
     });
   }
+  it('an unused field\'s text stops the redraw exactly when gratings-render refuses it',
+     async () => {
+       const texts = ['12', '  12', '12 ', '\u00a01', '+0', '-0', '$ff', 'x1F', '0X1f', '-$1',
+                      '+x1', '$', '0x', 'x', '', ' ', '+', '-2147483648', '2147483647',
+                      '2147483648', '-2147483649', '$FFFFFFFF', '$100000000', '$000000001',
+                      '00x1', '0x0x1', '1e3', '1.0', '１'];
+       await withPage(browser, kPages.served(), async (page) => {
+         for (const text of texts) {
+           await typeInto(page, 'Edit3', text);
+           const expected = render({radius: text});
+           if (expected.status === 0) {
+             await pressAndWaitForFigure(page, 'Enter');
+           } else {
+             await page.keyboard.press('Enter');
+             assert.equal((await errorBoxText(page)).text, expected.line, JSON.stringify(text));
+             await page.keyboard.press('Escape');
+             await waitForClosed(page, '#ErrorBox');
+           }
+         }
+       });
+     });
 });
 
 describe('keys', () => {

@@ -13,7 +13,8 @@
 'use strict';
 
 window.ErrorBox = (() => {
-  // The text the box shows for `message`.
+  // The text the box shows for `message`. The package's messages already end so; the rule
+  // holds for any other message too.
   function boxText(message) {
     if (message.length === 0) return message;
     // Compared by UTF-16 code unit: a non-ASCII character's last unit is above "." as well.
@@ -68,5 +69,5 @@ window.ErrorBox = (() => {
     });
   }
 
-  return {show, boxText, quotedTextIn};
+  return {show};
 })();
