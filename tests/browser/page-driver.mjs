@@ -13,11 +13,12 @@ export const kFieldParameter = {
 };
 
 // Opens the page at `url` in a new tab and waits for its first figure.
-export async function openPage(browser, url, {deviceScaleFactor = 1} = {}) {
+export async function openPage(browser, url,
+                               {deviceScaleFactor = 1, width = 820, height = 540} = {}) {
   const page = await browser.newPage();
   const problems = [];
   page.on('pageerror', (error) => problems.push(error.message));
-  await page.setViewport({width: 820, height: 540, deviceScaleFactor});
+  await page.setViewport({width, height, deviceScaleFactor});
   await page.goto(url);
   try {
     await page.waitForSelector('#Form1[data-ready]', {timeout: kWait});

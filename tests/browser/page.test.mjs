@@ -355,14 +355,17 @@ describe('saving', () => {
 });
 
 describe('the picture on the screen', () => {
-  for (const ratio of [1, 1.25, 1.5, 1.75, 2, 3]) {
+  // Below a ratio of 1 the figure is wider than its area in page pixels: a larger view holds
+  // it.
+  for (const ratio of [0.5, 1, 1.25, 1.5, 1.75, 2, 3]) {
     it(`at a device-pixel ratio of ${ratio}, shows each figure pixel as a whole square of ` +
        'device pixels, exactly', async () => {
       await withPage(browser, kPages.served(), async (page) => {
         const found = await findFigureOnScreen(page, '#figure', bmpPixels(render({}).bytes));
         assert.ok(found.place !== null,
                   `no place shows the figure exactly:\n${found.tried.join('\n')}`);
-      }, {deviceScaleFactor: ratio});
+      }, ratio < 1 ? {deviceScaleFactor: ratio, width: 1320, height: 1040}
+                   : {deviceScaleFactor: ratio});
     });
   }
 });
