@@ -7,28 +7,41 @@
 #     each block in a fresh empty folder where build/ is the build tree, as in a checkout;
 #   - every ```python block of those files (with the same exception), by Debian's python3 with
 #     the build tree's Python module, each in a fresh empty folder too;
+#   - every ```js block (with the same exception), as an ES module run by node in a fresh empty
+#     folder where the npm package web/ is installed as node_modules/gratings, once its
+#     WebAssembly core is built (scripts/web.sh; skipped before);
 #   - every example of gratings-render --help (which its manual page shows), in order, in one
 #     fresh empty folder with the build tree first on PATH.
-# usage: scripts/check-documented-commands.sh BUILD_DIR
+# With "js" after BUILD_DIR, only the ```js blocks run (scripts/web-test.sh, once it has built
+# the core).
+# usage: scripts/check-documented-commands.sh BUILD_DIR [js]
 set -euo pipefail
-[ $# -eq 1 ] || { echo "usage: $0 BUILD_DIR" >&2; exit 2; }
+[ $# -eq 1 ] || { [ $# -eq 2 ] && [ "$2" = js ]; } ||
+  { echo "usage: $0 BUILD_DIR [js]" >&2; exit 2; }
+only=${2:-}
 build=$(cd "$1" && pwd)
 root=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-run_in_empty_folder() {  # name, interpreter (bash or python), then the commands on standard input
+run_in_empty_folder() {  # name, interpreter (bash, python or node), then the commands on standard input
   local folder=$work/$1 runner
   mkdir "$folder"
   ln -s "$build" "$folder/build"
-  cat >"$folder.sh"
+  local script=$folder.sh
   case $2 in
     bash) runner=(bash -euo pipefail) ;;
     python) runner=(env PYTHONPATH="$build/python" PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3) ;;
+    node)
+      mkdir "$folder/node_modules"
+      ln -s "$root/web" "$folder/node_modules/gratings"
+      script=$folder/main.mjs
+      runner=(node) ;;
   esac
-  if ! (cd "$folder" && PATH="$build:$PATH" "${runner[@]}" "$folder.sh" >"$folder.out" 2>&1); then
+  cat >"$script"
+  if ! (cd "$folder" && PATH="$build:$PATH" "${runner[@]}" "$script" >"$folder.out" 2>&1); then
     echo "FAILED: $1:" >&2
-    cat "$folder.sh" >&2
+    cat "$script" >&2
     echo "--- its output:" >&2
     cat "$folder.out" >&2
     exit 1
@@ -43,7 +56,7 @@ for document in "${documents[@]}"; do
   name=$(basename "$document" .md)
   rm -f "$work"/block*
   awk -v out="$work/block" '
-    /^```(sh|python)$/ {
+    /^```(sh|python|js)$/ {
       if (!skip) { n++; file = out n "." substr($0, 4); printing = 1 }
       skip = 0; next
     }
@@ -53,8 +66,15 @@ for document in "${documents[@]}"; do
   ' "$document"
   for block in "$work"/block*; do
     [ -e "$block" ] || continue
+    if [ "$only" = js ] && [ "${block##*.}" != js ]; then continue; fi
     blocks=$((blocks + 1))
     case $block in
+      *.js)
+        if [ -f "$root/web/dist/gratings-core.mjs" ]; then
+          run_in_empty_folder "$name-$(basename "$block")" node <"$block"
+        else
+          echo "skipped $name-$(basename "$block"): the WebAssembly core is not built (scripts/web.sh)"
+        fi ;;
       *.sh) run_in_empty_folder "$name-$(basename "$block")" bash <"$block" ;;
       *.python)
         # A build without the Python module (the sanitizer build) cannot run these.
@@ -67,6 +87,10 @@ for document in "${documents[@]}"; do
   done
 done
 [ "$blocks" -gt 0 ] || { echo "FAILED: no command block found in the documents" >&2; exit 1; }
+if [ "$only" = js ]; then
+  echo "every documented JavaScript block ran: $blocks blocks"
+  exit 0
+fi
 
 examples=$("$build/gratings-render" --help | sed -n '/^Examples:$/,$p' | sed -n 's/^  //p')
 [ -n "$examples" ] || { echo "FAILED: gratings-render --help shows no example" >&2; exit 1; }

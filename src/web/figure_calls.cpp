@@ -141,14 +141,23 @@ std::int32_t gratings_set_text(std::int32_t parameter, std::size_t size) {
 
 std::int32_t gratings_draw() {
   auto& state = State();
-  // As the renderer and each redraw of the window: a new white picture, drawn once.
-  state.raster = std::make_unique<gratings::Raster>();
-  gratings::TCanvas canvas(*state.raster);
+  // The picture of a new white raster drawn once, as the renderer and each redraw of the
+  // window make it. A figure drawn to the end paints every pixel, so the last picture's
+  // raster serves without being made white first; only a drawing that stops part-way is
+  // drawn again from white, to the same point.
+  if (!state.raster) state.raster = std::make_unique<gratings::Raster>();
   GratingsOutcome outcome = kGratingsOk;
   try {
+    gratings::TCanvas canvas(*state.raster);
     gratings::DrawFigure(canvas, state.params);
-  } catch (const gratings::Exception& e) {
-    outcome = gratings::DrawingFailure(e.Message());
+  } catch (const gratings::Exception&) {
+    state.raster = std::make_unique<gratings::Raster>();
+    gratings::TCanvas canvas(*state.raster);
+    try {
+      gratings::DrawFigure(canvas, state.params);
+    } catch (const gratings::Exception& e) {
+      outcome = gratings::DrawingFailure(e.Message());
+    }
   }
   std::uint8_t* out = state.pixels.data();
   for (int y = 0; y < gratings::Raster::kHeight; ++y) {

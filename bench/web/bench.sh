@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# The package's draw() in Node against the native software arithmetic: the three default
+# figures, timed by bench/web/draw_bench.mjs (processor time per call, median of rounds), and
+# DrawFigure with GRATINGS_ARITHMETIC=software in a Release build of its own,
+# build/software-bench (gratings-bench's BM_DrawFigure, processor time, median of 5), from one
+# run of this script. The aim: draw() at most 3 times the native time.
+# usage: bench/web/bench.sh
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+cd "$root"
+
+cmake -S . -B build/software-bench -DCMAKE_BUILD_TYPE=Release -DGRATINGS_ARITHMETIC=software \
+  -DGRATINGS_WITH_QT=OFF -DGRATINGS_BUILD_TESTS=OFF -DGRATINGS_PYTHON=OFF -DGRATINGS_BENCH=ON \
+  >/dev/null
+cmake --build build/software-bench -j2 --target gratings-bench >/dev/null
+bash scripts/web.sh >/dev/null
+
+native=$(build/software-bench/gratings-bench --benchmark_filter='^BM_DrawFigure/' \
+  --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+  --benchmark_format=json 2>/dev/null)
+node=$(node bench/web/draw_bench.mjs)
+NATIVE="$native" NODE_TIMES="$node" node --input-type=module -e '
+const native = JSON.parse(process.env.NATIVE).benchmarks
+  .filter((b) => b.aggregate_name === "median")
+  .reduce((m, b) => ({ ...m, [b.run_name.split("/")[1]]: b.cpu_time }), {});
+const node = JSON.parse(process.env.NODE_TIMES);
+console.log("figure      native software, us   Node draw(), us   ratio (aim <= 3)");
+for (const pattern of ["plaid", "vertical", "horizontal"]) {
+  const ratio = node[pattern] / native[pattern];
+  console.log(`${pattern.padEnd(10)}  ${native[pattern].toFixed(1).padStart(20)}   ` +
+    `${node[pattern].toFixed(1).padStart(15)}   ${ratio.toFixed(2).padStart(6)}`);
+}
+'
