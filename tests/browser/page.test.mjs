@@ -257,6 +257,29 @@ describe('keys', () => {
     });
   });
 
+  it('a pattern chosen while a field is bad stays chosen, the error shown, the picture kept; ' +
+     'the chosen item clicked again draws nothing', async () => {
+    await withPage(browser, kPages.served(), async (page) => {
+      const picture = await canvasPixels(page);
+      const painted = await figuresPainted(page);
+      await page.click('#RadioGroup1 input[value="1"]');  // already chosen
+      await typeInto(page, 'Edit4', 'five');
+      await page.click('#RadioGroup1 input[value="0"]');
+      assert.equal((await errorBoxText(page)).text, render({radius: 'five'}).line);
+      await page.keyboard.press('Escape');
+      await waitForClosed(page, '#ErrorBox');
+      assert.equal(await page.$eval('#RadioGroup1 input:checked', (e) => e.value), '0');
+      assert.equal(await figuresPainted(page), painted);
+      assert.equal(firstDifference(await canvasPixels(page), picture), null);
+      // Once the field is good again, the next redraw draws the plaid.
+      await typeInto(page, 'Edit4', '50');
+      await pressAndWaitForFigure(page, 'Enter');
+      assert.equal(await figuresPainted(page), painted + 1);
+      assert.equal(firstDifference(await canvasPixels(page),
+                                   bmpPixels(render({pattern: 'plaid'}).bytes)), null);
+    });
+  });
+
   it('the arrow keys choose the next pattern, wrapping, and each choice draws', async () => {
     await withPage(browser, kPages.served(), async (page) => {
       await page.focus('#RadioGroup1 input:checked');
@@ -299,6 +322,16 @@ describe('saving', () => {
       assert.equal(await page.$eval('#SaveDialog1', (d) => d.open), false);
       assert.equal(second.name, 'figure without extension');
       assert.deepEqual(second.bytes, render({radius: '120', insetPeriod: '$8'}).bytes);
+
+      // "manual save" asks again, the name and type remembered filled in.
+      await page.click('#Button2');
+      await page.waitForSelector('#SaveDialog1[open]');
+      assert.deepEqual(await page.evaluate(() => [
+        document.getElementById('SaveDialog1-name').value,
+        document.getElementById('SaveDialog1-type').value,
+      ]), ['figure without extension', 'bmp']);
+      await page.keyboard.press('Escape');
+      await waitForClosed(page, '#SaveDialog1');
     });
   });
   }
