@@ -13,7 +13,7 @@ import {
 } from './page-driver.mjs';
 import {
   bmpPixels, decodePng, fileUrl, findFigureOnScreen, firstDifference, launchBrowser,
-  pngPixels, render, serveFolder, temporaryFolder, withinWait,
+  pngPixels, pngTexts, render, serveFolder, temporaryFolder, withinWait,
 } from './support.mjs';
 
 let browser;
@@ -368,6 +368,10 @@ describe('saving', () => {
       const {rgb, opaque} = pngPixels(png);
       assert.ok(opaque);
       assert.equal(firstDifference(rgb, bmpPixels(render({pattern: 'horizontal'}).bytes)), null);
+      // The texts the figure was drawn from, as the renderer's PNG file keeps them.
+      const renderers = pngTexts(render({pattern: 'horizontal'}, {format: 'png'}).bytes);
+      assert.ok(renderers['gratings-parameters'].includes('pattern=horizontal'));
+      assert.deepEqual(pngTexts(saved.bytes), renderers);
     });
   });
 

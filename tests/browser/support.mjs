@@ -102,10 +102,10 @@ const kOptions = {
 
 // What gratings-render gives for these texts: {status, bytes (the file written, or null),
 // line (its error line without the program's name, or '')}; with keepPartial, the file of a
-// figure stopped part-way too.
-export function render(params, {keepPartial = false} = {}) {
+// figure stopped part-way too; with format 'png', the PNG file.
+export function render(params, {keepPartial = false, format = 'bmp'} = {}) {
   const {folder, remove} = temporaryFolder();
-  const out = join(folder, 'figure.bmp');
+  const out = join(folder, `figure.${format}`);
   const args = Object.entries(params).map(([key, text]) => `${kOptions[key]}=${text}`);
   if (keepPartial) args.push('--keep-partial');
   try {
@@ -147,6 +147,21 @@ export function bmpPixels(bytes) {
     }
   }
   return rgb;
+}
+
+// The tEXt chunks of a PNG file, keyword to text.
+export function pngTexts(bytes) {
+  const texts = {};
+  for (let at = 8; at < bytes.length;) {
+    const length = bytes.readUInt32BE(at);
+    if (bytes.toString('latin1', at + 4, at + 8) === 'tEXt') {
+      const body = bytes.subarray(at + 8, at + 8 + length);
+      const zero = body.indexOf(0);
+      texts[body.toString('latin1', 0, zero)] = body.toString('latin1', zero + 1);
+    }
+    at += 12 + length;
+  }
+  return texts;
 }
 
 // {width, height, channels, pixels} of an 8-bit, non-interlaced PNG file of grey, grey and
