@@ -4,8 +4,9 @@
 //   - input: the Enter key's event time;
 //   - drawn: once the redraw has put the new figure on the canvas (draw() and the canvas);
 //   - frame: the start of the first frame after it, the frame that paints it.
-// It prints the median and the largest of drawn - input and frame - input; the goal is that a
-// change is painted within one frame (16 ms). Run by scripts/browser-test.sh --bench.
+// It prints the median and the largest of drawn - input and frame - input, and how many
+// changes missed the next frame (60 a second); the goal is that a change is painted within one
+// frame (16 ms). Run by scripts/browser-test.sh --bench.
 import {openPage, typeInto} from '../../tests/browser/page-driver.mjs';
 import {kWait, launchBrowser, root, serveFolder} from '../../tests/browser/support.mjs';
 
@@ -48,8 +49,9 @@ try {
   const since = (end) => summary(rounds.map((round) => round[end] - round.input));
   console.log(`  key to the figure on the canvas: ${since('drawn')}`);
   console.log(`  key to the frame that paints it: ${since('frame')}`);
-  const late = rounds.filter((r) => r.frame - r.input > 16).length;
-  console.log(`  changes painted later than 16 ms after the key: ${late} of ${rounds.length}`);
+  // At 60 frames a second, a frame starting later than that after the key is not the next.
+  const late = rounds.filter((round) => round.frame - round.input > 1000 / 60).length;
+  console.log(`  changes that missed the next frame: ${late} of ${rounds.length}`);
 } finally {
   await browser.close();
   await server.close();
