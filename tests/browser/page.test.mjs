@@ -159,6 +159,43 @@ describe('the error box', () => {
       });
     });
   }
+  it('shows a text too long to be seen whole scrolled, its two ends on a line above',
+     async () => {
+       await withPage(browser, kPages.served(), async (page) => {
+         // Put in at once: typing it key by key would take minutes.
+         const text = `start ${'0123456789 '.repeat(20000)}\u202eend`;
+         await page.$eval('#Edit1', (field, value) => {
+           field.value = value;
+         }, text);
+         await page.click('#Button1');
+         const shown = await errorBoxText(page);
+         assert.equal(shown.text, `'${text}' は数値ではありません.`);
+         const view = await page.evaluate(() => {
+           const area = document.getElementById('ErrorBox-text');
+           const summary = document.getElementById('ErrorBox-summary');
+           return {
+             scrolls: area.scrollHeight > area.clientHeight,
+             hidden: summary.hidden,
+             start: summary.querySelector('.summary-start').textContent,
+             end: summary.querySelector('.summary-end').textContent,
+             isolated: [...summary.querySelectorAll('bdi')].map((e) => e.textContent.length),
+           };
+         });
+         assert.ok(view.scrolls);
+         assert.equal(view.hidden, false);
+         assert.ok(view.start.startsWith('\'start 0123456789'), view.start);
+         assert.ok(view.end.endsWith('\u202eend\' は数値ではありません.'), view.end);
+         assert.deepEqual(view.isolated, [300, 300]);
+         await page.keyboard.press('Enter');
+         await waitForClosed(page, '#ErrorBox');
+         // A short text next: no line above.
+         await typeInto(page, 'Edit1', 'short');
+         await page.click('#Button1');
+         await errorBoxText(page);
+         assert.equal(await page.$eval('#ErrorBox-summary', (e) => e.hidden), true);
+       });
+     });
+
   it('an unused field\'s text stops the redraw exactly when gratings-render refuses it',
      async () => {
        const texts = ['12', '  12', '12 ', '\u00a01', '+0', '-0', '$ff', 'x1F', '0X1f', '-$1',

@@ -10,6 +10,8 @@
 // text a message quotes (a field's text) stands in an isolate of its own, so that it reads in
 // its own direction and the program's words around it read in theirs, whatever directional
 // controls it holds; the isolate adds no character, so what is copied is the text itself.
+// A text too long to be seen whole scrolls, and a line above it shows its start and its end at
+// once, the middle left out.
 'use strict';
 
 window.ErrorBox = (() => {
@@ -44,30 +46,71 @@ window.ErrorBox = (() => {
     return null;
   }
 
-  function fill(element, text) {
+  // The text as its parts: the program's words as text, the outside text in an isolate.
+  function parts(text) {
     const quoted = quotedTextIn(text);
-    if (quoted === null) {
-      element.textContent = text;
-      return;
-    }
+    if (quoted === null) return {before: text, outside: null, after: ''};
+    return quoted;
+  }
+
+  function isolated(text) {
     const isolate = document.createElement('bdi');
-    isolate.textContent = quoted.outside;
-    element.replaceChildren(quoted.before, isolate, quoted.after);
+    isolate.textContent = text;
+    return isolate;
+  }
+
+  // Characters taken from each end of a long text for its one-line view.
+  const kSummaryEnd = 300;
+
+  // `text` on one line: control characters and line breaks become spaces.
+  const onOneLine = (text) => text.replace(/[\u0000-\u001f\u007f-\u009f\u2028\u2029]/g, ' ');
+
+  // The first and the last kSummaryEnd characters of `text`, cut at whole characters.
+  function headOf(text) {
+    const head = text.slice(0, kSummaryEnd);
+    return /[\ud800-\udbff]$/.test(head) ? head.slice(0, -1) : head;
+  }
+  function tailOf(text) {
+    const tail = text.slice(-kSummaryEnd);
+    return tail.length < text.length && /^[\udc00-\udfff]/.test(tail) ? tail.slice(1) : tail;
+  }
+
+  // The one-line view of a text too long to be seen whole: its start and its end, the middle
+  // left out, the outside text isolated in each.
+  function fillSummary(summary, {before, outside, after}) {
+    const start = summary.querySelector('.summary-start');
+    const end = summary.querySelector('.summary-end > span');
+    if (outside === null) {
+      start.replaceChildren(onOneLine(headOf(before)));
+      end.replaceChildren(onOneLine(tailOf(before)));
+    } else {
+      start.replaceChildren(before, isolated(onOneLine(headOf(outside))));
+      end.replaceChildren(isolated(onOneLine(tailOf(outside))), after);
+    }
   }
 
   function show(message) {
     const box = document.getElementById('ErrorBox');
+    const area = document.getElementById('ErrorBox-text');
+    const summary = document.getElementById('ErrorBox-summary');
     const previous = document.activeElement;
-    fill(document.getElementById('ErrorBox-text'), boxText(message));
+    const text = parts(boxText(message));
+    area.replaceChildren(text.before);
+    if (text.outside !== null) area.append(isolated(text.outside), text.after);
+    summary.hidden = true;
     return new Promise((resolve) => {
       box.addEventListener('close', () => {
         if (previous instanceof HTMLElement && previous.isConnected) previous.focus();
         resolve();
       }, {once: true});
       box.showModal();
+      // Too long to be seen whole: the area scrolls, and the line above shows both ends.
+      if (area.scrollHeight > area.clientHeight) {
+        fillSummary(summary, text);
+        summary.hidden = false;
+      }
       document.getElementById('ErrorBox-ok').focus();
     });
   }
-
   return {show};
 })();
