@@ -86,14 +86,22 @@ export async function canvasPixels(page) {
   return rgbaPixels(new Uint8Array(Buffer.from(encoded, 'base64')));
 }
 
-// Waits for the error box; resolves to its text as shown and what its text element holds.
+// Waits for the error box; resolves to its text as shown, what its text element holds, and
+// what selecting the whole text copies.
 export async function errorBoxText(page) {
   await page.waitForSelector('#ErrorBox[open]', {timeout: kWait});
-  return page.$eval('#ErrorBox-text', (element) => ({
-    text: element.textContent,
-    elements: [...element.querySelectorAll('*')].map((child) => child.localName),
-    isolated: [...element.querySelectorAll('bdi')].map((child) => child.textContent),
-  }));
+  return page.$eval('#ErrorBox-text', (element) => {
+    const selection = document.getSelection();
+    selection.selectAllChildren(element);
+    const copied = selection.toString();
+    selection.removeAllRanges();
+    return {
+      text: element.textContent,
+      copied,
+      elements: [...element.querySelectorAll('*')].map((child) => child.localName),
+      isolated: [...element.querySelectorAll('bdi')].map((child) => child.textContent),
+    };
+  });
 }
 
 export async function waitForClosed(page, selector) {

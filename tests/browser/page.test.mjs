@@ -150,6 +150,7 @@ describe('the error box', () => {
         assert.equal(expected.status, 2);
         assert.equal(shown.text, bad.escapedByRenderer
             ? expected.line.replace('\'X\'', `'${bad.quoted}'`) : expected.line);
+        assert.equal(shown.copied, shown.text);
         assert.deepEqual(shown.elements, ['bdi']);
         assert.deepEqual(shown.isolated, [bad.quoted]);
         await page.keyboard.press('Enter');  // OK
