@@ -284,6 +284,32 @@ describe('keys', () => {
     });
   }
 
+  it('on a menu item, C closes nothing and Enter chooses the item', async () => {
+    await withPage(browser, kPages.served(), async (page) => {
+      // Counts the page's attempts to close its window.
+      await page.evaluate(() => {
+        window.closeCalls = 0;
+        window.close = () => ++window.closeCalls;
+      });
+      const painted = await figuresPainted(page);
+      await page.click('#file1');
+      await page.focus('#save1');
+      await page.keyboard.press('KeyC');
+      await page.keyboard.press('Enter');
+      await page.waitForSelector('#SaveDialog1[open]');  // Save, with no name yet
+      await page.keyboard.press('Escape');
+      await waitForClosed(page, '#SaveDialog1');
+      // Alt+C tries to close: had C on the item done so too, the count would be 2.
+      await page.focus('#Edit5');
+      await page.keyboard.down('Alt');
+      await page.keyboard.press('KeyC');
+      await page.keyboard.up('Alt');
+      await page.waitForFunction(() => window.closeCalls > 0);
+      assert.equal(await page.evaluate(() => window.closeCalls), 1);
+      assert.equal(await figuresPainted(page), painted);
+    });
+  });
+
   it('C in a field is typed, and closes nothing', async () => {
     await withPage(browser, kPages.served(), async (page) => {
       await typeInto(page, 'Edit5', '1');

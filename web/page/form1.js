@@ -172,12 +172,15 @@
   form.addEventListener('keydown', (event) => {
     const target = event.target;
     const modified = event.shiftKey || event.ctrlKey || event.altKey || event.metaKey;
-    const onButton = target instanceof HTMLButtonElement;
-    const onItem = target instanceof HTMLInputElement && target.type === 'radio';
+    // The client area's controls; the menu's items are none of them.
+    const inClient = target instanceof Element && target.closest('#client') !== null;
+    const onButton = inClient && target instanceof HTMLButtonElement;
+    const onItem = inClient && target instanceof HTMLInputElement && target.type === 'radio';
+    const onField = inClient && target instanceof HTMLInputElement && target.type === 'text';
     if (event.key === 'Enter') {
       if (modified) {
         event.preventDefault();  // presses no button
-      } else if (!onButton) {
+      } else if (onField || onItem) {
         event.preventDefault();
         firstStop.click();  // the default button
       }
