@@ -3,7 +3,8 @@
 # figures, timed by bench/web/draw_bench.mjs (processor time per call, median of rounds), and
 # DrawFigure with GRATINGS_ARITHMETIC=software in a Release build of its own,
 # build/software-bench (gratings-bench's BM_DrawFigure, processor time, median of 5), from one
-# run of this script. The aim: draw() at most 3 times the native time.
+# run of this script. The aim: draw() at most 3 times the native time. The core's own call
+# (drawn and made RGBA inside the WebAssembly memory, not copied out) is shown beside it.
 # usage: bench/web/bench.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -24,10 +25,12 @@ const native = JSON.parse(process.env.NATIVE).benchmarks
   .filter((b) => b.aggregate_name === "median")
   .reduce((m, b) => ({ ...m, [b.run_name.split("/")[1]]: b.cpu_time }), {});
 const node = JSON.parse(process.env.NODE_TIMES);
-console.log("figure      native software, us   Node draw(), us   ratio (aim <= 3)");
+const cell = (value, width) => value.toFixed(1).padStart(width);
+console.log("figure      native software, us   Node draw(), us   ratio (aim <= 3)" +
+  "   core alone, us   ratio");
 for (const pattern of ["plaid", "vertical", "horizontal"]) {
-  const ratio = node[pattern] / native[pattern];
-  console.log(`${pattern.padEnd(10)}  ${native[pattern].toFixed(1).padStart(20)}   ` +
-    `${node[pattern].toFixed(1).padStart(15)}   ${ratio.toFixed(2).padStart(6)}`);
+  console.log(`${pattern.padEnd(10)}  ${cell(native[pattern], 20)}   ${cell(node.draw[pattern], 15)}` +
+    `   ${(node.draw[pattern] / native[pattern]).toFixed(2).padStart(16)}` +
+    `   ${cell(node.core[pattern], 14)}   ${(node.core[pattern] / native[pattern]).toFixed(2).padStart(5)}`);
 }
 '

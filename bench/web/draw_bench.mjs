@@ -1,27 +1,49 @@
 // Times the package's draw() of the three default figures in Node: after a warm-up, the median
 // over rounds of the processor time (user + system, which a busy machine's waiting does not
-// add to) per call, in microseconds. Prints one JSON object: { plaid, vertical, horizontal }.
+// add to) per call, in microseconds. Each call's picture is kept until the next one's, as a
+// page that shows it does: a picture dropped at once doubles the time here, its megabyte given
+// back and asked for again. The same for the WebAssembly core's own call alone (the figure
+// drawn and made RGBA inside the WebAssembly memory, nothing copied out), so the two parts of
+// draw() show. Prints one JSON object: { draw: { plaid, ... }, core: { plaid, ... } }.
 // usage: node bench/web/draw_bench.mjs [rounds]
 import { draw } from '../../web/index.js';
+import createCore from '../../web/dist/gratings-core.mjs';
 
 const rounds = Number(process.argv[2] ?? 15);
 const callsPerRound = 100;
+const patterns = ['plaid', 'vertical', 'horizontal'];
 
 function cpuMicroseconds() {
   const { user, system } = process.cpuUsage();
   return user + system;
 }
 
-const result = {};
-for (const pattern of ['plaid', 'vertical', 'horizontal']) {
-  for (let i = 0; i < 50; ++i) draw({ pattern });
+function median(call) {
+  for (let i = 0; i < 50; ++i) call();
   const times = [];
   for (let r = 0; r < rounds; ++r) {
     const start = cpuMicroseconds();
-    for (let i = 0; i < callsPerRound; ++i) draw({ pattern });
+    for (let i = 0; i < callsPerRound; ++i) call();
     times.push((cpuMicroseconds() - start) / callsPerRound);
   }
   times.sort((a, b) => a - b);
-  result[pattern] = times[Math.floor(times.length / 2)];
+  return times[Math.floor(times.length / 2)];
+}
+
+const result = { draw: {}, core: {} };
+let shown;
+for (const pattern of patterns) {
+  result.draw[pattern] = median(() => { shown = draw({ pattern }); });
+  if (shown.data.length !== 500 * 500 * 4 || shown.error !== null) throw new Error('no picture');
+}
+
+// The core's C functions (src/web/figure_calls.h) on an instance of its own.
+const core = await createCore();
+for (const pattern of patterns) {
+  core._gratings_reset();
+  const word = new TextEncoder().encode(pattern);
+  core.HEAPU8.set(word, core._gratings_text_buffer(word.length));
+  if (core._gratings_set_text(0, word.length) !== 0) throw new Error(`pattern ${pattern}`);
+  result.core[pattern] = median(() => core._gratings_draw());
 }
 console.log(JSON.stringify(result));
