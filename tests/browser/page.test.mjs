@@ -456,6 +456,18 @@ describe('saving', () => {
 });
 
 describe('the picture on the screen', () => {
+  it('is fitted again when the device-pixel ratio changes (zoom, another screen)', async () => {
+    await withPage(browser, kPages.served(), async (page) => {
+      const figure = bmpPixels(render({}).bytes);
+      for (const deviceScaleFactor of [1.5, 2, 1.25]) {
+        await page.setViewport({width: 820, height: 540, deviceScaleFactor});
+        const found = await findFigureOnScreen(page, '#figure', figure);
+        assert.ok(found.place !== null, `at ${deviceScaleFactor}:\n${found.tried.join('\n')}`);
+      }
+    });
+  });
+
+
   // Below a ratio of 1 the figure is wider than its area in page pixels: a larger view holds
   // it.
   for (const ratio of [0.5, 1, 1.25, 1.5, 1.75, 2, 3]) {

@@ -2,8 +2,8 @@
 // of device pixels, never resampled, at any device-pixel ratio. k is the whole part of the
 // ratio, and at least 1, so that the figure keeps about the size it has at a ratio of 1.
 //
-// The browser places and sizes elements in layout units of 1/64 page pixel and draws a
-// canvas's edges blended where they fall inside a device pixel. So the canvas is moved (by
+// Chromium (and WebKit) place and size elements in layout units of 1/64 page pixel, and draw
+// a canvas's edges blended where they fall inside a device pixel. So the canvas is moved (by
 // its left and top) to the nearest place at or after its own where both its corner's device
 // coordinates are whole, and made as large as k times its width and height in device pixels,
 // or at most one layout unit larger: every figure pixel then covers whole device pixels, and
