@@ -153,7 +153,7 @@
   document.addEventListener('pointerdown', (event) => {
     if (!menuItems.hidden && !event.target.closest('.menu')) openMenu(false);
   });
-  menuItems.addEventListener('keydown', (event) => {
+  menuTitle.parentElement.addEventListener('keydown', (event) => {
     if (event.key === 'Escape') openMenu(false);
   });
   const menuCommand = (id, command) => byId(id).addEventListener('click', () => {
