@@ -1,0 +1,59 @@
+// Save and Save As, and the remembered file name.
+//
+// Save As asks for a file name and a type in the save dialog (the remembered ones filled in);
+// once accepted they are remembered, and the file is saved. Save saves under the remembered
+// name at once, or runs Save As while there is none. Cancel (or Escape) saves nothing and
+// leaves what was remembered. Saving is a download: the file gets the name exactly as typed,
+// no extension added, and holds the picture as it stands, in the chosen type whatever the
+// name's extension. Nothing is kept between visits of the page.
+'use strict';
+
+window.SaveCommands = (() => {
+  let remembered = null;  // {name, type} of the last accepted Save As
+
+  // Resolves to the {name, type} accepted in the save dialog, or null when it was cancelled.
+  function ask(previous) {
+    const dialog = document.getElementById('SaveDialog1');
+    const name = document.getElementById('SaveDialog1-name');
+    const type = document.getElementById('SaveDialog1-type');
+    const focused = document.activeElement;
+    name.value = previous ? previous.name : '';
+    type.value = previous ? previous.type : 'bmp';
+    dialog.returnValue = '';
+    return new Promise((resolve) => {
+      dialog.addEventListener('close', () => {
+        if (focused instanceof HTMLElement && focused.isConnected) focused.focus();
+        resolve(dialog.returnValue === 'save' ? {name: name.value, type: type.value} : null);
+      }, {once: true});
+      dialog.showModal();
+      name.focus();
+      name.select();
+    });
+  }
+
+  function download(bytes, name) {
+    // As plain bytes, so that the browser neither adds an extension nor opens the file.
+    const url = URL.createObjectURL(new Blob([bytes], {type: 'application/octet-stream'}));
+    const link = document.createElement('a');
+    link.href = url;
+    link.download = name;
+    link.click();
+    // Freed a minute later, long after the browser has started the download.
+    setTimeout(() => URL.revokeObjectURL(url), 60000);
+  }
+
+  // `encode(type)` gives the picture's bytes as a 'bmp' or 'png' file.
+  async function save(encode) {
+    if (remembered === null) return saveAs(encode);
+    download(encode(remembered.type), remembered.name);
+  }
+
+  async function saveAs(encode) {
+    const chosen = await ask(remembered);
+    if (chosen === null) return;
+    remembered = chosen;
+    return save(encode);
+  }
+
+  return {save, saveAs, remembered: () => remembered};
+})();
