@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything into build/, runs every test, builds the
-# WebAssembly core and runs the npm package's tests against build/ (scripts/web-test.sh),
+# WebAssembly core and runs the npm package's tests against build/ (scripts/web-test.sh) and
+# the web page's and the jsPsych example's in headless Chromium (scripts/browser-test.sh),
 # then builds the toolkit-free code a second time with AddressSanitizer +
 # UndefinedBehaviorSanitizer and the software arithmetic and runs its tests, cross-builds it
 # for arm64 and runs its tests and renders there (scripts/cross-test.sh), and builds and
@@ -33,6 +34,8 @@ ctest --test-dir build --output-on-failure -j2
 # The WebAssembly core and the npm package, tested against build/gratings-render.
 phase "the WebAssembly build and the npm package's tests (scripts/web-test.sh)"
 bash scripts/web-test.sh
+phase "the web page and the jsPsych example in Chromium (scripts/browser-test.sh)"
+bash scripts/browser-test.sh build
 
 # The sanitizer build also runs every figure test on the software arithmetic, which the main
 # build (x87 on x86) does not use.

@@ -72,4 +72,7 @@ em++ "${wasm_flags[@]}" "${objects[@]}" -o "$out/gratings-core.mjs" \
   -sALLOW_MEMORY_GROWTH=1 -sFILESYSTEM=0 -sEXIT_RUNTIME=0 \
   "-sEXPORTED_FUNCTIONS=${exports%,}" -sEXPORTED_RUNTIME_METHODS=[]
 cp "$out/gratings-core.mjs" web/dist/gratings-core.mjs
-echo "web.sh: built web/dist/gratings-core.mjs ($(wc -c < web/dist/gratings-core.mjs) bytes)"
+# The page opened as a file (file://) cannot import modules: it loads this classic script,
+# which carries the package's text.
+node web/page/carry-package.mjs
+echo "web.sh: built web/dist/gratings-core.mjs ($(wc -c < web/dist/gratings-core.mjs) bytes) and web/page/gratings-module.js"
