@@ -28,16 +28,16 @@ constexpr std::uint64_t Low(U128 x) { return static_cast<std::uint64_t>(x); }
 // (below 2^32), truncated. 64-bit processors multiply with one instruction and their
 // division routines take a 64-bit divisor in two steps; WebAssembly has neither, and its
 // library's 128-bit multiplication and division are slow calls, so there the work is done
-// in 32-bit pieces, which give the same results.
-#if defined(__wasm__)
-U128 Product64(std::uint64_t a, std::uint64_t b) {
+// in 32-bit pieces, which give the same results (every build's tests check the pieces against
+// the 128-bit operations: ProductInPieces, QuotientInPieces).
+U128 ProductOfPieces(std::uint64_t a, std::uint64_t b) {
   const std::uint64_t a0 = a & 0xFFFFFFFF, a1 = a >> 32, b0 = b & 0xFFFFFFFF, b1 = b >> 32;
   const std::uint64_t p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
   const std::uint64_t middle = (p00 >> 32) + (p01 & 0xFFFFFFFF) + (p10 & 0xFFFFFFFF);
   return Wide(p11 + (p01 >> 32) + (p10 >> 32) + (middle >> 32),
               (middle << 32) | (p00 & 0xFFFFFFFF));
 }
-U128 DivideBySmall(U128 x, std::uint32_t divisor) {
+U128 QuotientOfPieces(U128 x, std::uint32_t divisor) {
   // Long division by 32-bit digits: each remainder is below the divisor, so each partial
   // dividend fits in 64 bits.
   const std::uint64_t high = High(x), low = Low(x);
@@ -49,6 +49,9 @@ U128 DivideBySmall(U128 x, std::uint32_t divisor) {
   const std::uint64_t q0 = ((r << 32) | (low & 0xFFFFFFFF)) / divisor;
   return Wide(q3, (q1 << 32) | q0);
 }
+#if defined(__wasm__)
+U128 Product64(std::uint64_t a, std::uint64_t b) { return ProductOfPieces(a, b); }
+U128 DivideBySmall(U128 x, std::uint32_t divisor) { return QuotientOfPieces(x, divisor); }
 #else
 U128 Product64(std::uint64_t a, std::uint64_t b) { return U128{a} * b; }
 U128 DivideBySmall(U128 x, std::uint32_t divisor) { return x / divisor; }
@@ -639,6 +642,16 @@ bool SoftLessEqual(SoftExtended a, SoftExtended b, SoftFlags* flags) {
 
 bool SoftEqual(SoftExtended a, SoftExtended b, SoftFlags* flags) {
   return Compare(a, b, true, flags) == Order::kEqual;
+}
+
+U128Halves ProductInPieces(std::uint64_t a, std::uint64_t b) {
+  const U128 p = ProductOfPieces(a, b);
+  return {High(p), Low(p)};
+}
+
+U128Halves QuotientInPieces(U128Halves x, std::uint32_t divisor) {
+  const U128 q = QuotientOfPieces(Wide(x.high, x.low), divisor);
+  return {High(q), Low(q)};
 }
 
 }  // namespace gratings

@@ -97,6 +97,19 @@ bool SoftLess(SoftExtended a, SoftExtended b, SoftFlags* flags = nullptr);
 bool SoftLessEqual(SoftExtended a, SoftExtended b, SoftFlags* flags = nullptr);
 bool SoftEqual(SoftExtended a, SoftExtended b, SoftFlags* flags = nullptr);
 
+// End of public API. Test-only declarations follow: they let every build's tests check the
+// 32-bit-piece arithmetic that the WebAssembly build uses for its 128-bit steps, and nothing
+// else uses them.
+
+// A 128-bit value as its two halves.
+struct U128Halves {
+  std::uint64_t high, low;
+  friend bool operator==(const U128Halves&, const U128Halves&) = default;
+};
+// a * b in full; x / divisor truncated, for 0 < divisor < 2^32.
+U128Halves ProductInPieces(std::uint64_t a, std::uint64_t b);
+U128Halves QuotientInPieces(U128Halves x, std::uint32_t divisor);
+
 }  // namespace gratings
 
 #endif  // GRATINGS_FIGURE_SOFTWARE_EXTENDED_H_

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,28 @@ std::vector<Known> KnownResults() {
        kSoftInvalid},
       {"unnormal * 1", Op::kMul, Raw(0x3FFF, 1ull << 62), kOne, SoftIndefinite(), kSoftInvalid},
   };
+}
+
+// The 32-bit-piece product and quotient (the WebAssembly build's) equal the 128-bit ones, at
+// the ends of their ranges and on random operands.
+TEST(SoftExtended, PieceArithmeticEqualsThe128BitOperations) {
+  using Wide = unsigned __int128;
+  const auto halves = [](Wide x) {
+    return U128Halves{static_cast<std::uint64_t>(x >> 64), static_cast<std::uint64_t>(x)};
+  };
+  std::mt19937_64 rng(20261216);
+  std::vector<std::uint64_t> values = {0, 1, 0xFFFFFFFF, 0x100000000, ~std::uint64_t{0},
+                                       0x8000000000000000, 0xFFFFFFFF00000000};
+  for (int i = 0; i < 20000; ++i) values.push_back(rng() >> (rng() % 64));
+  std::vector<std::uint32_t> divisors = {1, 2, 3, 0xFFFFFFFF, 0x80000000, 1640};
+  for (int i = 0; i < 200; ++i) divisors.push_back(static_cast<std::uint32_t>(rng() | 1));
+  for (std::size_t i = 0; i + 1 < values.size(); ++i) {
+    const std::uint64_t a = values[i], b = values[values.size() - 1 - i];
+    ASSERT_EQ(ProductInPieces(a, b), halves(Wide{a} * b)) << a << " * " << b;
+    const Wide x = (Wide{a} << 64) | b;
+    const std::uint32_t d = divisors[i % divisors.size()];
+    ASSERT_EQ(QuotientInPieces(halves(x), d), halves(x / d)) << a << ":" << b << " / " << d;
+  }
 }
 
 TEST(SoftExtended, KnownResults) {
