@@ -27,7 +27,8 @@ test('the packed tarball installs offline into an empty folder and draws', (t) =
     path.join(root, 'web'), npmEnv));
   const files = packed[0].files.map((f) => f.path).sort();
   assert.deepEqual(files,
-    ['README.md', 'dist/gratings-core.mjs', 'index.d.ts', 'index.js', 'package.json']);
+    ['README.md', 'dist/gratings-core.mjs', 'index.d.ts', 'index.js', 'package.json',
+      'page/device-pixels.js']);
 
   const user = path.join(work, 'user');
   run('mkdir', [user], work);
