@@ -35,7 +35,7 @@ exported=(
   gratings_parameter_count gratings_parameter_key gratings_parameter_default gratings_pattern_name
   gratings_renderer_name gratings_text_buffer gratings_reset gratings_set_text gratings_draw
   gratings_pixels gratings_render gratings_file gratings_file_size gratings_message
-  gratings_message_size
+  gratings_message_size gratings_convert_number gratings_number
 )
 
 out=build/web

@@ -76,9 +76,15 @@ export const version: string;
 /** A text that does not convert; `message` is the window's message. */
 export class ConvertError extends Error {
   name: 'ConvertError';
-  /** The key of the parameter whose text did not convert. */
-  parameter: keyof Params;
+  /** The key of the parameter whose text did not convert; undefined from convert(). */
+  parameter: keyof Params | undefined;
 }
+
+/**
+ * A number field's text converted as the window converts it ("12", " -3", "$FF", "0x10"): its
+ * 32-bit value; a ConvertError with the window's message when it does not convert.
+ */
+export function convert(text: string): number;
 
 /** The drawing stopped (a period of 0); thrown by bmp() and png() unless keepPartial is set. */
 export class FigureError extends Error {

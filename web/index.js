@@ -124,18 +124,37 @@ function message() {
   return utf8.decode(core.HEAPU8.subarray(pointer, pointer + size));
 }
 
+// Puts `text` into the core's text buffer; gives its length in bytes.
+function putText(text) {
+  const bytes = encoder.encode(text);
+  core.HEAPU8.set(bytes, core._gratings_text_buffer(bytes.length));
+  return bytes.length;
+}
+
 // Gives the core the figure's texts, converted as the window converts its fields.
 function setFigure(params) {
   const texts = textsOf(params);
   core._gratings_reset();
   for (const { parameter, text } of texts) {
-    const bytes = encoder.encode(text);
-    const buffer = core._gratings_text_buffer(bytes.length);
-    core.HEAPU8.set(bytes, buffer);
-    if (core._gratings_set_text(parameter.row, bytes.length) === CONVERT_ERROR) {
+    if (core._gratings_set_text(parameter.row, putText(text)) === CONVERT_ERROR) {
       throw new ConvertError(message(), parameter.name);
     }
   }
+}
+
+/**
+ * A number field's text converted as the window converts it ("12", " -3", "$FF", "0x10"):
+ * its 32-bit value, or a ConvertError with the window's message. For a page that, like the
+ * window, converts fields that feed no parameter.
+ */
+export function convert(text) {
+  if (typeof text !== 'string') {
+    throw new TypeError(`text must be a string, not ${text === null ? 'null' : typeof text}`);
+  }
+  if (core._gratings_convert_number(putText(text)) === CONVERT_ERROR) {
+    throw new ConvertError(message(), undefined);
+  }
+  return core._gratings_number();
 }
 
 function drawingError(outcome) {

@@ -26,6 +26,7 @@ struct WebState {
   std::unique_ptr<Raster> raster;
   std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(kPixelBytes);
   std::vector<std::uint8_t> file;
+  std::int32_t number = 0;  // the last number text converted
   std::string message;
   // The keys and default texts as C strings, made once.
   std::vector<std::string> keys;
@@ -138,6 +139,20 @@ std::int32_t gratings_set_text(std::int32_t parameter, std::size_t size) {
   state.texts[parameter] = text;
   return kGratingsOk;
 }
+
+std::int32_t gratings_convert_number(std::size_t size) {
+  auto& state = State();
+  if (size > state.text_buffer.size()) return gratings::Fail(kGratingsConvertError, "no text");
+  const std::string_view text(reinterpret_cast<const char*>(state.text_buffer.data()), size);
+  try {
+    state.number = gratings::ConvertText(gratings::ParameterKind::kNumber, text);
+  } catch (const gratings::Exception& e) {
+    return gratings::Fail(kGratingsConvertError, e.Message());
+  }
+  return kGratingsOk;
+}
+
+std::int32_t gratings_number() { return State().number; }
 
 std::int32_t gratings_draw() {
   auto& state = State();

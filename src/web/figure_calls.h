@@ -43,6 +43,12 @@ std::uint8_t* gratings_text_buffer(std::size_t size);
 void gratings_reset();
 std::int32_t gratings_set_text(std::int32_t parameter, std::size_t size);
 
+// Converts the `size` bytes of the text buffer as a number field's text (StrToInt), the value
+// then at gratings_number(): for a field that feeds no parameter, which the window converts
+// all the same.
+std::int32_t gratings_convert_number(std::size_t size);
+std::int32_t gratings_number();
+
 std::int32_t gratings_draw();
 std::uint8_t* gratings_pixels();
 

@@ -65,39 +65,14 @@
     return;
   }
 
-  // Whether `text` is a whole number as a field must hold it: leading spaces, then decimal
-  // (optional sign, digits, within 32 bits signed) or hexadecimal ("$", "x", "X", "0x" or "0X",
-  // digits, within 32 bits). Only to find the first field that does not convert: the package
-  // converts the texts and gives the message.
-  function convertsToInteger(text) {
-    const match = /^ *(?:(?:[$xX]|0[xX])([0-9A-Fa-f]+)|([+-]?[0-9]+))$/.exec(text);
-    if (match === null) return false;
-    if (match[1] !== undefined) return match[1].replace(/^0+/, '').length <= 8;
-    const value = BigInt(match[2]);
-    return value >= -(2n ** 31n) && value < 2n ** 31n;
-  }
-
-  // The package's error for a text that does not convert, or null if it converts after all.
-  function conversionError(text) {
-    try {
-      gratings.draw({background: text});
-    } catch (error) {
-      if (error instanceof gratings.ConvertError) return error;
-      throw error;
-    }
-    return null;
-  }
-
   // The parameters as texts, exactly as the fields hold them, and the pattern's name; throws
-  // the conversion error of the first field in the reading order that does not convert.
+  // the conversion error of the first field in the reading order that does not convert (the
+  // package converts each, also those that feed no parameter).
   function readFigureParams() {
     const params = {};
     for (const [index, [, parameter]] of kReadingOrder.entries()) {
       const text = fields[index].value;
-      if (!convertsToInteger(text)) {
-        const error = conversionError(text);
-        if (error !== null) throw error;
-      }
+      gratings.convert(text);
       if (parameter !== null) params[parameter] = text;
     }
     params.pattern = kPatternNames[radios.findIndex((radio) => radio.checked)];

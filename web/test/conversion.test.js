@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { inspect } from 'node:util';
 
-import { bmp, draw, png, defaults, version, ConvertError, FigureError } from '../index.js';
+import { bmp, convert, draw, png, defaults, version, ConvertError, FigureError } from '../index.js';
 import { firstDifference, render, renderer } from './support.js';
 
 const GOOD_TEXTS = ['0', '-2147483648', '2147483647', '$80000000', '0x7fffffff', 'X1f', '  12',
@@ -21,6 +21,26 @@ test('a text that converts gives the renderer\'s figure for the same text', () =
     assert.equal(native.status, 0, `${text}: ${native.error}`);
     assert.equal(firstDifference(bmp({ radius: text }), native.file), null, text);
   }
+});
+
+test('convert() gives a field\'s value, or the renderer\'s message for a text that does not convert', () => {
+  for (const text of GOOD_TEXTS) {
+    const value = convert(text);
+    assert.ok(Number.isInteger(value), text);
+    assert.equal(firstDifference(bmp({ radius: value }), bmp({ radius: text })), null, text);
+  }
+  for (const text of BAD_TEXTS) {
+    const native = render({ radius: text }, 'bmp');
+    assert.throws(() => convert(text), (e) => {
+      assert.ok(e instanceof ConvertError);
+      assert.equal(e.message, native.error);
+      assert.equal(e.parameter, undefined);
+      return true;
+    }, JSON.stringify(text));
+  }
+  assert.equal(convert('$FF'), 255);
+  assert.equal(convert('$80000000'), -2147483648);
+  assert.throws(() => convert(12), TypeError);
 });
 
 test('a text that does not convert throws ConvertError with the renderer\'s message', () => {
