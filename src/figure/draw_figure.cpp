@@ -418,6 +418,12 @@ void DrawGreyFigure(GreyRaster& raster, const TFigureParams& params) {
   if (!PaintGrating(raster, params)) FillRaster(raster, GreyColor(params.Background));
 }
 
+bool PaintsOnlyGrey(const TFigureParams& p) {
+  const auto grey = [](std::int32_t level) { return level >= 0 && level <= 255; };
+  return grey(p.InsetLow) && grey(p.InsetHigh) && grey(p.SurroundLow) && grey(p.SurroundHigh) &&
+         grey(p.Background);
+}
+
 std::optional<DrawingStop> TryDrawFigure(TCanvas& canvas, const TFigureParams& params) {
   return StopOf([&] { DrawFigure(canvas, params); });
 }

@@ -19,6 +19,13 @@
 // 0 to 255 is the grey level; the same error stops it at the same point. It writes a third of
 // the bytes, so it is the quicker way to a grey figure.
 //
+// PaintsOnlyGrey: whether every pixel of the figure is a grey (red = green = blue), which is
+// so when its five levels (inset and surround low and high, background) all lie in 0 to 255:
+// every level a figure paints lies between the low and high level of its grating (a line
+// level rounds a value between them; a plaid's level is the sum of two truncated halves of
+// such values) or is the background, and a level from 0 to 255 is painted as that grey. Such a
+// figure is whole in a GreyRaster.
+//
 // TryDrawFigure and TryDrawGreyFigure are DrawFigure and DrawGreyFigure for callers that keep
 // the error as a value (to report it later or on another thread): they return which error
 // stopped the drawing, or nothing when the figure was drawn to the end; DrawingStopMessage
@@ -43,6 +50,8 @@ void DrawFigure(TCanvas& canvas, const TFigureParams& params);
 void DrawGreyFigure(GreyRaster& raster, const TFigureParams& params);
 
 enum class DrawingStop { kInvalidOp, kZeroDivide };
+
+bool PaintsOnlyGrey(const TFigureParams& params);
 
 std::optional<DrawingStop> TryDrawFigure(TCanvas& canvas, const TFigureParams& params);
 std::optional<DrawingStop> TryDrawGreyFigure(GreyRaster& raster, const TFigureParams& params);

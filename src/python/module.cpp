@@ -202,21 +202,12 @@ py::tuple Stop(DrawingStop stop, const TFigureParams& params) {
 
 // ---- drawing -----------------------------------------------------------------------------
 
-// Whether every pixel of the figure is a grey (red = green = blue), so that the picture's
-// blue-green-red bytes are already its red-green-blue ones. Every level a figure paints lies
-// between the low and high level of its grating (a line level rounds a value between them; a
-// plaid's level is the sum of two truncated halves of such values) or is the background, and
-// a level from 0 to 255 is painted as that grey.
+// The five levels that decide whether a figure is grey (PaintsOnlyGrey, figure/draw_figure.h).
 constexpr std::array<std::int32_t TFigureParams::*, 5> kLevels = {
     &TFigureParams::InsetLow, &TFigureParams::InsetHigh, &TFigureParams::SurroundLow,
     &TFigureParams::SurroundHigh, &TFigureParams::Background};
 
 bool IsGreyLevel(std::int32_t level) { return level >= 0 && level <= 255; }
-
-bool PaintsOnlyGrey(const TFigureParams& p) {
-  return std::all_of(kLevels.begin(), kLevels.end(),
-                     [&](auto member) { return IsGreyLevel(p.*member); });
-}
 
 // ValueError naming the levels of `figure` outside 0 to 255, for a grey picture.
 void CheckGrey(const Figure& figure) {

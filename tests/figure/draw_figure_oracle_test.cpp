@@ -21,8 +21,13 @@ namespace gratings {
 namespace {
 
 // The grey drawing of `p` holds the blue byte of every pixel of `drawn`, its colour drawing,
-// and stops with the same error.
+// and stops with the same error; a figure that PaintsOnlyGrey has no other colour than greys.
 void ExpectGreyIsBlueOf(const Drawn& drawn, const TFigureParams& p) {
+  if (PaintsOnlyGrey(p)) {
+    for (int y = 0; y < 500; ++y)
+      for (int x = 0; x < 500; ++x)
+        if (drawn.Level(x, y) < 0) FAIL() << "not grey at (" << x << ", " << y << ")";
+  }
   auto grey = std::make_unique<GreyRaster>();
   const std::optional<DrawingStop> stop = TryDrawGreyFigure(*grey, p);
   EXPECT_EQ(stop ? DrawingStopMessage(*stop) : "", drawn.error);

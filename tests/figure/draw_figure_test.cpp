@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "figure/extended.h"
@@ -280,6 +281,25 @@ TEST(DrawFigure, TryDrawFigureKeepsTheErrorAsAValue) {
     EXPECT_EQ(stop ? DrawingStopMessage(*stop) : "", thrown.error);
     EXPECT_TRUE(raster == *thrown.raster);
   }
+}
+
+TEST(DrawFigure, PaintsOnlyGreyWhenTheFiveLevelsLieIn0To255) {
+  EXPECT_TRUE(PaintsOnlyGrey(TFigureParams{}));
+  std::int32_t TFigureParams::* const levels[] = {
+      &TFigureParams::InsetLow, &TFigureParams::InsetHigh, &TFigureParams::SurroundLow,
+      &TFigureParams::SurroundHigh, &TFigureParams::Background};
+  for (const auto level : levels) {
+    for (const auto& [value, grey] : {std::pair{0, true}, {255, true}, {-1, false}, {256, false}}) {
+      TFigureParams p;
+      p.*level = value;
+      EXPECT_EQ(PaintsOnlyGrey(p), grey) << value;
+    }
+  }
+  TFigureParams p;
+  p.Radius = -5;
+  p.InsetPeriod = 0;
+  p.Pattern = 7;
+  EXPECT_TRUE(PaintsOnlyGrey(p));  // the other parameters do not matter
 }
 
 // A finished figure covers the whole picture: drawn over any bytes, it equals the figure drawn
