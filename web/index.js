@@ -170,7 +170,9 @@ export function draw(params) {
   setFigure(params);
   const outcome = core._gratings_draw();
   const pointer = core._gratings_pixels();
-  const data = new Uint8ClampedArray(core.HEAPU8.buffer.slice(pointer, pointer + WIDTH * HEIGHT * 4));
+  // A new array filled from the core's memory: quicker than slicing that memory's buffer.
+  const data = new Uint8ClampedArray(WIDTH * HEIGHT * 4);
+  data.set(core.HEAPU8.subarray(pointer, pointer + data.length));
   return { width: WIDTH, height: HEIGHT, data, error: drawingError(outcome) };
 }
 

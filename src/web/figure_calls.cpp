@@ -2,11 +2,13 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "figure/canvas.h"
 #include "figure/draw_figure.h"
+#include "figure/grey_raster.h"
 #include "figure/raster.h"
 #include "figure_file/render_figure.h"
 #include "parameters/figure_texts.h"
@@ -24,6 +26,7 @@ struct WebState {
   TFigureParams params;
   std::vector<std::uint8_t> text_buffer;
   std::unique_ptr<Raster> raster;
+  std::unique_ptr<GreyRaster> grey;
   std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(kPixelBytes);
   std::vector<std::uint8_t> file;
   std::int32_t number = 0;  // the last number text converted
@@ -79,6 +82,15 @@ void RgbaRow(const std::uint8_t* bgr, std::uint8_t* rgba) {
     rgba[4 * x + 1] = bgr[3 * x + 1];
     rgba[4 * x + 2] = bgr[3 * x];
     rgba[4 * x + 3] = 0xFF;
+  }
+}
+
+// The grey picture as RGBA, alpha 255: each level L as the 32-bit word with bytes L, L, L, 255
+// (WebAssembly is little-endian), a loop the compiler turns into vector instructions.
+void RgbaFromGrey(const std::uint8_t* grey, std::uint8_t* rgba) {
+  for (std::size_t i = 0; i < GreyRaster::kByteCount; ++i) {
+    const std::uint32_t word = 0xFF000000u | std::uint32_t{grey[i]} * 0x010101u;
+    std::memcpy(rgba + 4 * i, &word, 4);
   }
 }
 
@@ -159,21 +171,31 @@ std::int32_t gratings_draw() {
   // The picture of a new white raster drawn once, as the renderer and each redraw of the
   // window make it. A figure drawn to the end paints every pixel, so the last picture's
   // raster serves without being made white first; only a drawing that stops part-way is
-  // drawn again from white, to the same point.
-  if (!state.raster) state.raster = std::make_unique<gratings::Raster>();
-  GratingsOutcome outcome = kGratingsOk;
-  gratings::TCanvas canvas(*state.raster);
-  if (gratings::TryDrawFigure(canvas, state.params)) {
-    state.raster = std::make_unique<gratings::Raster>();
-    gratings::TCanvas white(*state.raster);
-    outcome = gratings::DrawingFailure(*gratings::TryDrawFigure(white, state.params));
-  }
+  // drawn again from white, to the same point. A grey figure (the usual one) is drawn at one
+  // byte a pixel, a third of the bytes to paint and to read back.
+  std::optional<gratings::DrawingStop> stop;
   std::uint8_t* out = state.pixels.data();
-  for (int y = 0; y < gratings::Raster::kHeight; ++y) {
-    gratings::RgbaRow(state.raster->Row(y), out);
-    out += gratings::Raster::kWidth * 4;
+  if (gratings::PaintsOnlyGrey(state.params)) {
+    if (!state.grey) state.grey = std::make_unique<gratings::GreyRaster>();
+    if (gratings::TryDrawGreyFigure(*state.grey, state.params)) {
+      state.grey = std::make_unique<gratings::GreyRaster>();
+      stop = gratings::TryDrawGreyFigure(*state.grey, state.params);
+    }
+    gratings::RgbaFromGrey(state.grey->Bytes(), out);
+  } else {
+    if (!state.raster) state.raster = std::make_unique<gratings::Raster>();
+    gratings::TCanvas canvas(*state.raster);
+    if (gratings::TryDrawFigure(canvas, state.params)) {
+      state.raster = std::make_unique<gratings::Raster>();
+      gratings::TCanvas white(*state.raster);
+      stop = gratings::TryDrawFigure(white, state.params);
+    }
+    for (int y = 0; y < gratings::Raster::kHeight; ++y) {
+      gratings::RgbaRow(state.raster->Row(y), out);
+      out += gratings::Raster::kWidth * 4;
+    }
   }
-  return outcome;
+  return stop ? gratings::DrawingFailure(*stop) : kGratingsOk;
 }
 
 std::uint8_t* gratings_pixels() { return State().pixels.data(); }
