@@ -45,6 +45,9 @@ const FIGURES = [
   { params: { surroundPeriod: 0, pattern: 'plaid' }, error: 'EInvalidOp' },
   { params: { insetPeriod: 0, surroundPeriod: 0 }, error: 'EInvalidOp' },
   { params: { insetPeriod: 0, radius: -5 } },
+  // The same in colour (levels outside 0 to 255), which is drawn at three bytes a pixel.
+  { params: { insetPeriod: 0, background: 300 }, error: 'EZeroDivide' },
+  { params: { surroundPeriod: 0, surroundHigh: 256, pattern: 'plaid' }, error: 'EInvalidOp' },
 ];
 
 function assertSameBytes(actual, expected, what) {
