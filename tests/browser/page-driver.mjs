@@ -104,9 +104,13 @@ export async function errorBoxText(page) {
   });
 }
 
+// Waits until the dialog `selector` has closed and the page has handled its closing (the focus
+// given back): a key pressed before that could land where the focus was about to leave.
 export async function waitForClosed(page, selector) {
-  await page.waitForFunction((s) => !document.querySelector(s).open, {timeout: kWait},
-                             selector);
+  await page.waitForFunction((s) => {
+    const dialog = document.querySelector(s);
+    return !dialog.open && dialog.dataset.settled !== 'false';
+  }, {timeout: kWait}, selector);
 }
 
 export async function activeId(page) {

@@ -99,8 +99,11 @@ window.ErrorBox = (() => {
     if (text.outside !== null) area.append(isolated(text.outside), text.after);
     summary.hidden = true;
     return new Promise((resolve) => {
+      // The close event comes after the box has closed; "settled" tells when the focus is back.
+      box.dataset.settled = 'false';
       box.addEventListener('close', () => {
         if (previous instanceof HTMLElement && previous.isConnected) previous.focus();
+        box.dataset.settled = 'true';
         resolve();
       }, {once: true});
       box.showModal();

@@ -21,8 +21,12 @@ window.SaveCommands = (() => {
     type.value = previous ? previous.type : 'bmp';
     dialog.returnValue = '';
     return new Promise((resolve) => {
+      // The close event comes after the dialog has closed; "settled" tells when the focus is
+      // back.
+      dialog.dataset.settled = 'false';
       dialog.addEventListener('close', () => {
         if (focused instanceof HTMLElement && focused.isConnected) focused.focus();
+        dialog.dataset.settled = 'true';
         resolve(dialog.returnValue === 'save' ? {name: name.value, type: type.value} : null);
       }, {once: true});
       dialog.showModal();
