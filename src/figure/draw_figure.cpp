@@ -432,6 +432,30 @@ std::optional<DrawingStop> TryDrawGreyFigure(GreyRaster& raster, const TFigurePa
   return StopOf([&] { DrawGreyFigure(raster, params); });
 }
 
+namespace {
+
+// The figure as a new white picture gets it, on a raster that may hold anything.
+template <typename Picture, typename TryDraw>
+std::optional<DrawingStop> DrawAsOnNewPicture(Picture& raster, TryDraw try_draw) {
+  const std::optional<DrawingStop> stop = try_draw();
+  if (stop) {
+    std::memset(raster.Bytes(), 0xFF, Picture::kByteCount);
+    try_draw();  // the same error again, at the same place
+  }
+  return stop;
+}
+
+}  // namespace
+
+std::optional<DrawingStop> DrawOnNewPicture(Raster& raster, const TFigureParams& params) {
+  TCanvas canvas(raster);
+  return DrawAsOnNewPicture(raster, [&] { return TryDrawFigure(canvas, params); });
+}
+
+std::optional<DrawingStop> DrawOnNewPicture(GreyRaster& raster, const TFigureParams& params) {
+  return DrawAsOnNewPicture(raster, [&] { return TryDrawGreyFigure(raster, params); });
+}
+
 std::string DrawingStopMessage(DrawingStop stop) {
   return stop == DrawingStop::kZeroDivide ? EZeroDivide().Message() : EInvalidOp().Message();
 }

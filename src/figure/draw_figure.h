@@ -31,6 +31,11 @@
 // stopped the drawing, or nothing when the figure was drawn to the end; DrawingStopMessage
 // gives that error's message.
 //
+// DrawOnNewPicture paints into a raster that may hold anything (an earlier figure, memory
+// someone else owns) exactly what a new white picture gets: a figure drawn to the end paints
+// every pixel; one that stops is drawn again from white, to the same point. It returns the
+// stop, as TryDrawFigure does.
+//
 // The canvas is the picture's drawing surface, as the window's image hands it out; DrawFigure
 // paints its raster directly, row by row (figure/row_kernels.h), and not through the canvas's
 // pixel and line operations, which serve the literal reference of the loops.
@@ -55,6 +60,8 @@ bool PaintsOnlyGrey(const TFigureParams& params);
 
 std::optional<DrawingStop> TryDrawFigure(TCanvas& canvas, const TFigureParams& params);
 std::optional<DrawingStop> TryDrawGreyFigure(GreyRaster& raster, const TFigureParams& params);
+std::optional<DrawingStop> DrawOnNewPicture(Raster& raster, const TFigureParams& params);
+std::optional<DrawingStop> DrawOnNewPicture(GreyRaster& raster, const TFigureParams& params);
 std::string DrawingStopMessage(DrawingStop stop);
 
 }  // namespace gratings

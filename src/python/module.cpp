@@ -19,13 +19,11 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
 #include <optional>
 #include <string>
-#include <type_traits>
 #include <utility>
 
 #include "figure/canvas.h"
@@ -230,27 +228,6 @@ void SwapRedAndBlue(std::uint8_t* bytes) {
   for (std::size_t i = 0; i < Raster::kByteCount; i += 3) std::swap(bytes[i], bytes[i + 2]);
 }
 
-// Paints the figure into `raster`, a Raster (blue-green-red pixels) or a GreyRaster (grey
-// levels). Gives the error that stopped the drawing, with the picture as painted until then
-// (drawn again from white, as a new picture starts). Runs without the GIL.
-template <typename Picture>
-std::optional<DrawingStop> DrawRaster(Picture& raster, const TFigureParams& params) {
-  const auto draw = [&] {
-    if constexpr (std::is_same_v<Picture, GreyRaster>) {
-      return TryDrawGreyFigure(raster, params);
-    } else {
-      TCanvas canvas(raster);
-      return TryDrawFigure(canvas, params);
-    }
-  };
-  const std::optional<DrawingStop> stop = draw();
-  if (stop) {
-    std::memset(raster.Bytes(), 0xFF, Picture::kByteCount);
-    draw();  // the same error again, at the same place
-  }
-  return stop;
-}
-
 // A writable buffer of exactly `size` bytes, C-contiguous (the Python side checks the array's
 // shape, dtype and layout; this holds the core to what it writes).
 Py_buffer WritableBuffer(py::handle picture, std::size_t size) {
@@ -277,10 +254,10 @@ py::object DrawInto(const Figure& figure, py::handle picture, bool grey) {
   {
     py::gil_scoped_release unlocked;
     if (grey) {
-      error = DrawRaster(*new (bytes) GreyRaster(GreyRaster::Unfilled{}), figure.params);
+      error = DrawOnNewPicture(*new (bytes) GreyRaster(GreyRaster::Unfilled{}), figure.params);
     } else {
       Raster* raster = new (bytes) Raster(Raster::Unfilled{});
-      error = DrawRaster(*raster, figure.params);
+      error = DrawOnNewPicture(*raster, figure.params);
       if (!PaintsOnlyGrey(figure.params)) SwapRedAndBlue(bytes);
     }
   }

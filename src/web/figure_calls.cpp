@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "figure/canvas.h"
 #include "figure/draw_figure.h"
 #include "figure/grey_raster.h"
 #include "figure/raster.h"
@@ -168,28 +167,17 @@ std::int32_t gratings_number() { return State().number; }
 
 std::int32_t gratings_draw() {
   auto& state = State();
-  // The picture of a new white raster drawn once, as the renderer and each redraw of the
-  // window make it. A figure drawn to the end paints every pixel, so the last picture's
-  // raster serves without being made white first; only a drawing that stops part-way is
-  // drawn again from white, to the same point. A grey figure (the usual one) is drawn at one
-  // byte a pixel, a third of the bytes to paint and to read back.
+  // The picture a new white raster gets, on the raster of the last picture. A grey figure (the
+  // usual one) is drawn at one byte a pixel, a third of the bytes to paint and to read back.
   std::optional<gratings::DrawingStop> stop;
   std::uint8_t* out = state.pixels.data();
   if (gratings::PaintsOnlyGrey(state.params)) {
     if (!state.grey) state.grey = std::make_unique<gratings::GreyRaster>();
-    if (gratings::TryDrawGreyFigure(*state.grey, state.params)) {
-      state.grey = std::make_unique<gratings::GreyRaster>();
-      stop = gratings::TryDrawGreyFigure(*state.grey, state.params);
-    }
+    stop = gratings::DrawOnNewPicture(*state.grey, state.params);
     gratings::RgbaFromGrey(state.grey->Bytes(), out);
   } else {
     if (!state.raster) state.raster = std::make_unique<gratings::Raster>();
-    gratings::TCanvas canvas(*state.raster);
-    if (gratings::TryDrawFigure(canvas, state.params)) {
-      state.raster = std::make_unique<gratings::Raster>();
-      gratings::TCanvas white(*state.raster);
-      stop = gratings::TryDrawFigure(white, state.params);
-    }
+    stop = gratings::DrawOnNewPicture(*state.raster, state.params);
     for (int y = 0; y < gratings::Raster::kHeight; ++y) {
       gratings::RgbaRow(state.raster->Row(y), out);
       out += gratings::Raster::kWidth * 4;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -280,6 +281,29 @@ TEST(DrawFigure, TryDrawFigureKeepsTheErrorAsAValue) {
     EXPECT_EQ(stop, c.stop);
     EXPECT_EQ(stop ? DrawingStopMessage(*stop) : "", thrown.error);
     EXPECT_TRUE(raster == *thrown.raster);
+  }
+}
+
+// On a raster holding anything, DrawOnNewPicture paints what a new white picture gets, also
+// for a figure that stops part-way, in colour and in grey.
+TEST(DrawFigure, DrawOnNewPictureGivesTheNewPicturesFigure) {
+  for (const auto& [inset_period, surround_period] :
+       {std::pair{4, 32}, std::pair{0, 32}, std::pair{4, 0}}) {
+    TFigureParams p = With(0);
+    p.InsetPeriod = inset_period;
+    p.SurroundPeriod = surround_period;
+    const Drawn fresh = Draw(p);
+    auto raster = std::make_unique<Raster>();
+    std::memset(raster->Bytes(), 0x5A, Raster::kByteCount);
+    const std::optional<DrawingStop> stop = DrawOnNewPicture(*raster, p);
+    EXPECT_EQ(stop ? DrawingStopMessage(*stop) : "", fresh.error) << inset_period;
+    EXPECT_TRUE(*raster == *fresh.raster) << inset_period << " " << surround_period;
+    auto grey = std::make_unique<GreyRaster>();
+    std::memset(grey->Bytes(), 0x5A, GreyRaster::kByteCount);
+    EXPECT_EQ(DrawOnNewPicture(*grey, p), stop);
+    for (int y = 0; y < 500; y += 7)
+      for (int x = 0; x < 500; x += 3)
+        ASSERT_EQ(grey->Level(x, y), fresh.raster->Pixel(x, y).blue) << x << "," << y;
   }
 }
 
