@@ -266,13 +266,31 @@ U128 MultiplyFixed(U128 a, U128 b) {
 
 // 1 - y/(k(k+1)) (1 - y/((k+2)(k+3)) (1 - ...)) for the sine (k = 2) and cosine (k = 1)
 // series, y = theta^2 <= (pi/4)^2 in fixed point. Twenty terms reach below 2^-150.
-U128 SeriesFactor(U128 y, int k) {
+constexpr int kSeriesTerms = 20;
+constexpr std::uint32_t SeriesDivisor(int n, int k) {
+  return static_cast<std::uint32_t>((2 * n + k - 2) * (2 * n + k - 1));
+}
+U128 SeriesFactorInFull(U128 y, int k) {
   U128 t = kFixedOne;
-  for (int n = 20; n >= 1; --n) {
-    const auto divisor = static_cast<std::uint32_t>((2 * n + k - 2) * (2 * n + k - 1));
-    t = kFixedOne - DivideBySmall(MultiplyFixed(y, t), divisor);
+  for (int n = kSeriesTerms; n >= 1; --n) {
+    t = kFixedOne - DivideBySmall(MultiplyFixed(y, t), SeriesDivisor(n, k));
   }
   return t;
+}
+
+// The same steps, bit for bit, for y < 2^64 (theta below about 2^-31.5: the arguments next to
+// a multiple of pi / 2, where the figure's levels call for the exact sine most often). With
+// t = 1 - u (u in units of 2^-127), y t truncated is y - ceil(y u 2^-127), and that ceiling is
+// 1 for every u > 0, as 0 < y u <= y^2 / 2 < 2^127 (u <= y / 2: every divisor is at least 2).
+// So each step is one 64-bit division, without the 256-bit product.
+U128 SeriesFactor(U128 y, int k) {
+  if (High(y) != 0) return SeriesFactorInFull(y, k);
+  const std::uint64_t small_y = Low(y);
+  std::uint64_t u = 0;
+  for (int n = kSeriesTerms; n >= 1; --n) {
+    u = (small_y - (u != 0 ? 1 : 0)) / SeriesDivisor(n, k);
+  }
+  return kFixedOne - u;
 }
 
 // The angle the sine is taken of, for x = numerator / kReductionPi * 2^-shift in [0, 1/4]:
@@ -652,6 +670,12 @@ U128Halves ProductInPieces(std::uint64_t a, std::uint64_t b) {
 U128Halves QuotientInPieces(U128Halves x, std::uint32_t divisor) {
   const U128 q = QuotientOfPieces(Wide(x.high, x.low), divisor);
   return {High(q), Low(q)};
+}
+
+U128Halves SineSeriesFactor(U128Halves y, int k, bool in_full) {
+  const U128 wide = Wide(y.high, y.low);
+  const U128 t = in_full ? SeriesFactorInFull(wide, k) : SeriesFactor(wide, k);
+  return {High(t), Low(t)};
 }
 
 }  // namespace gratings

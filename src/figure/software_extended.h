@@ -98,8 +98,8 @@ bool SoftLessEqual(SoftExtended a, SoftExtended b, SoftFlags* flags = nullptr);
 bool SoftEqual(SoftExtended a, SoftExtended b, SoftFlags* flags = nullptr);
 
 // End of public API. Test-only declarations follow: they let every build's tests check the
-// 32-bit-piece arithmetic that the WebAssembly build uses for its 128-bit steps, and nothing
-// else uses them.
+// 32-bit-piece arithmetic that the WebAssembly build uses for its 128-bit steps and the sine's
+// short series steps, and nothing else uses them.
 
 // A 128-bit value as its two halves.
 struct U128Halves {
@@ -109,6 +109,10 @@ struct U128Halves {
 // a * b in full; x / divisor truncated, for 0 < divisor < 2^32.
 U128Halves ProductInPieces(std::uint64_t a, std::uint64_t b);
 U128Halves QuotientInPieces(U128Halves x, std::uint32_t divisor);
+// The sine's series factor for y in fixed point (2^-127 units), k = 2 for the sine and 1 for
+// the cosine: as the sine computes it, or (`in_full`) always by the general steps, which the
+// short form for small y must equal bit for bit.
+U128Halves SineSeriesFactor(U128Halves y, int k, bool in_full);
 
 }  // namespace gratings
 

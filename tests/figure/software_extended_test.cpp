@@ -133,6 +133,29 @@ TEST(SoftExtended, PieceArithmeticEqualsThe128BitOperations) {
   }
 }
 
+// The sine's series for a small y (below 2^64 in 2^-127 units) takes one 64-bit division a
+// step; its factor must be the general steps' bit for bit, for the sine and the cosine, at the
+// ends of that range, around the divisors (where a step's quotient turns from 0 to 1) and on
+// random values; above it both ways are the general one.
+TEST(SoftExtended, SineSeriesShortStepsEqualTheGeneralOnes) {
+  std::mt19937_64 rng(20261218);
+  std::vector<std::uint64_t> small = {0, 1, 2, 5, 6, 7, 11, 12, 13, 1639, 1640, 1641, 1721,
+                                      1722, 1723, ~std::uint64_t{0}, 0x8000000000000000};
+  for (int i = 0; i < 5000; ++i) small.push_back(rng() >> (rng() % 64));
+  for (const int k : {1, 2}) {
+    for (const std::uint64_t y : small) {
+      const U128Halves wide{0, y};
+      ASSERT_EQ(SineSeriesFactor(wide, k, false), SineSeriesFactor(wide, k, true))
+          << "y " << y << ", k " << k;
+    }
+    // Just above the short form's range.
+    const U128Halves above{1, 0};
+    EXPECT_EQ(SineSeriesFactor(above, k, false), SineSeriesFactor(above, k, true));
+  }
+  // A nonzero y changes the factor: the comparison above is not between two constants.
+  EXPECT_NE(SineSeriesFactor({0, 1u << 20}, 2, false), SineSeriesFactor({0, 0}, 2, false));
+}
+
 TEST(SoftExtended, KnownResults) {
   for (const Known& k : KnownResults()) {
     SoftFlags flags = 0;
