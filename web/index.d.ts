@@ -50,8 +50,17 @@ export interface FileOptions {
   keepPartial?: boolean;
 }
 
+export interface DrawOptions {
+  /**
+   * A Uint8ClampedArray of 1,000,000 bytes (an ImageData's `data`, say) to paint into instead of
+   * a new array; it is then the result's `data`. A TypeError for another type, a RangeError for
+   * another length; left as it was when the parameters do not convert.
+   */
+  out?: Uint8ClampedArray;
+}
+
 /** The figure's 500 x 500 RGBA pixels, exactly as the window paints them. */
-export function draw(params?: Params): Drawn;
+export function draw(params?: Params, options?: DrawOptions): Drawn;
 /** The 750,054-byte BMP file gratings-render writes for the same texts. */
 export function bmp(params?: Params, options?: FileOptions): Uint8Array;
 /** A PNG file with gratings-render's pixels and texts (Software, gratings-parameters). */

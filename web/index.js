@@ -161,30 +161,53 @@ function drawingError(outcome) {
   return outcome === OK ? null : { name: DRAWING_ERRORS[outcome], message: message() };
 }
 
+// The options object of a call: undefined, or an object with no key but `known`.
+function optionsOf(options, known) {
+  if (options === undefined) return {};
+  if (options === null || typeof options !== 'object') {
+    throw new TypeError(`options must be an object, not ${options === null ? 'null' : typeof options}`);
+  }
+  for (const key of Object.keys(options)) {
+    if (key !== known) throw new TypeError(`unknown option '${key}' (${known})`);
+  }
+  return options;
+}
+
+// The array draw() is asked to paint into, checked before anything is drawn.
+function outOf(options) {
+  const { out } = optionsOf(options, 'out');
+  if (out === undefined) return undefined;
+  if (!(out instanceof Uint8ClampedArray)) {
+    const kind = out === null ? 'null' : (out.constructor?.name ?? typeof out);
+    throw new TypeError(`out must be a Uint8ClampedArray, not ${kind}`);
+  }
+  if (out.length !== WIDTH * HEIGHT * 4) {
+    throw new RangeError(`out must hold ${WIDTH * HEIGHT * 4} bytes (500 x 500 RGBA), not ${out.length}`);
+  }
+  return out;
+}
+
 /**
  * The figure as the window shows it: 500 x 500 RGBA pixels (alpha 255), rows top to bottom,
  * ready for `new ImageData(result.data, 500, 500)`; `error` is null, or the drawing's error,
- * with `data` the picture as painted until then.
+ * with `data` the picture as painted until then. With `{ out }` (a Uint8ClampedArray of
+ * 1,000,000 bytes, an ImageData's `data` say) the pixels go into that array, which is `data`,
+ * instead of a new one: a page or an experiment that draws figure after figure then makes no
+ * new megabyte each time. A figure whose texts do not convert leaves `out` as it was.
  */
-export function draw(params) {
+export function draw(params, options) {
+  const out = outOf(options);
   setFigure(params);
   const outcome = core._gratings_draw();
   const pointer = core._gratings_pixels();
   // A new array filled from the core's memory: quicker than slicing that memory's buffer.
-  const data = new Uint8ClampedArray(WIDTH * HEIGHT * 4);
+  const data = out ?? new Uint8ClampedArray(WIDTH * HEIGHT * 4);
   data.set(core.HEAPU8.subarray(pointer, pointer + data.length));
   return { width: WIDTH, height: HEIGHT, data, error: drawingError(outcome) };
 }
 
 function keepPartialOf(options) {
-  if (options === undefined) return false;
-  if (options === null || typeof options !== 'object') {
-    throw new TypeError(`options must be an object, not ${options === null ? 'null' : typeof options}`);
-  }
-  for (const key of Object.keys(options)) {
-    if (key !== 'keepPartial') throw new TypeError(`unknown option '${key}' (keepPartial)`);
-  }
-  return Boolean(options.keepPartial);
+  return Boolean(optionsOf(options, 'keepPartial').keepPartial);
 }
 
 function render(format, params, options) {

@@ -82,15 +82,13 @@
   // The parameters of the picture as it stands: a redraw whose fields do not convert leaves
   // it as it was; one that stops part-way leaves what it painted.
   let shown = null;
-
-  function paint(figure) {
-    context.putImageData(new ImageData(figure.data, figure.width, figure.height), 0, 0);
-  }
+  // Every figure is drawn into this one picture's pixels: no new megabyte a redraw.
+  const picture = new ImageData(kSide, kSide);
 
   function redraw() {
     const params = readFigureParams();
-    const figure = gratings.draw(params);
-    paint(figure);
+    const figure = gratings.draw(params, {out: picture.data});
+    context.putImageData(picture, 0, 0);
     shown = params;
     form.dataset.figures = String(Number(form.dataset.figures || 0) + 1);
     if (figure.error !== null) throw figure.error;

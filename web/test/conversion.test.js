@@ -106,6 +106,29 @@ test('numbers and objects that no field could hold are TypeError or RangeError',
   }
 });
 
+test('draw() paints into a given array only when the array and the texts are right', () => {
+  const out = new Uint8ClampedArray(500 * 500 * 4).fill(7);
+  const cases = [
+    [null, TypeError], [1, TypeError], [{ into: out }, TypeError], [{ out, keepPartial: true }, TypeError],
+    [{ out: null }, TypeError], [{ out: new Uint8Array(1000000) }, TypeError],
+    [{ out: Array.from({ length: 1000000 }, () => 0) }, TypeError],
+    [{ out: new Uint8ClampedArray(999999) }, RangeError],
+    [{ out: new Uint8ClampedArray(1000004).subarray(4) }, undefined],
+  ];
+  for (const [options, kind] of cases) {
+    if (kind === undefined) {
+      assert.equal(draw({}, options).data, options.out, inspect(options));
+    } else {
+      assert.throws(() => draw({}, options), kind, inspect(options));
+    }
+  }
+  // A text that does not convert, or a number no field could hold, leaves the array as it was.
+  for (const [params, kind] of [[{ radius: 'r' }, ConvertError], [{ radius: 1.5 }, RangeError]]) {
+    assert.throws(() => draw(params, { out }), kind);
+    assert.ok(out.every((byte) => byte === 7), inspect(params));
+  }
+});
+
 test('missing keys, undefined values and -0 take what the window would', () => {
   const native = render({}, 'bmp').file;
   for (const params of [undefined, {}, { radius: undefined }, defaults, { ...defaults }]) {

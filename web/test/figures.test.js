@@ -1,7 +1,8 @@
 // Every figure of the table, made by the package and by the native gratings-render of the
 // main build from the same texts: the BMP bytes are equal, draw()'s pixels are the BMP's, and
 // the PNG files hold the same pixels and texts; a drawing error is the renderer's, with the
-// partial picture the renderer's --keep-partial writes.
+// partial picture the renderer's --keep-partial writes. draw() into a given array paints the
+// same pixels.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
@@ -50,6 +51,10 @@ const FIGURES = [
   { params: { surroundPeriod: 0, surroundHigh: 256, pattern: 'plaid' }, error: 'EInvalidOp' },
 ];
 
+// The array every figure is also drawn into with { out }, filled with other bytes first, so a
+// pixel left unpainted shows.
+const reused = new Uint8ClampedArray(500 * 500 * 4);
+
 function assertSameBytes(actual, expected, what) {
   const difference = firstDifference(actual, expected);
   assert.equal(difference, null, `${what} differ: ${difference}`);
@@ -85,6 +90,11 @@ for (const { params, error } of FIGURES) {
     }
     assert.equal(picture.length, 750054);
     assertSameBytes(drawn.data, bmpPixels(picture), 'draw() and the BMP\'s pixels');
+    reused.fill(0x5A);
+    const into = draw(params, { out: reused });
+    assert.equal(into.data, reused);
+    assert.deepEqual(into.error, drawn.error);
+    assertSameBytes(reused, drawn.data, 'draw() into an array and draw()');
 
     const mine = readPng(png(params, { keepPartial: true }));
     const theirs = readPng(render(params, 'png', '--keep-partial').file);
