@@ -3,8 +3,9 @@
 # figures, timed by bench/web/draw_bench.mjs (processor time per call, median of rounds), and
 # DrawFigure with GRATINGS_ARITHMETIC=software in a Release build of its own,
 # build/software-bench (gratings-bench's BM_DrawFigure, processor time, median of 5), from one
-# run of this script. The aim: draw() at most 3 times the native time. The core's own call
-# (drawn and made RGBA inside the WebAssembly memory, not copied out) is shown beside it.
+# run of this script. The aim: draw() at most 3 times the native time. Beside it: draw() into
+# one reused array ({ out }), the core's own call (drawn and made RGBA inside the WebAssembly
+# memory, not copied out), and what a new megabyte array filled from that memory costs alone.
 # usage: bench/web/bench.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -26,11 +27,14 @@ const native = JSON.parse(process.env.NATIVE).benchmarks
   .reduce((m, b) => ({ ...m, [b.run_name.split("/")[1]]: b.cpu_time }), {});
 const node = JSON.parse(process.env.NODE_TIMES);
 const cell = (value, width) => value.toFixed(1).padStart(width);
-console.log("figure      native software, us   Node draw(), us   ratio (aim <= 3)" +
-  "   core alone, us   ratio");
+console.log("figure      native software, us   draw(), us  ratio (aim <= 3)" +
+  "   draw({ out }), us  ratio   core alone, us  ratio");
+const ratio = (value, pattern) => (value / native[pattern]).toFixed(2);
 for (const pattern of ["plaid", "vertical", "horizontal"]) {
-  console.log(`${pattern.padEnd(10)}  ${cell(native[pattern], 20)}   ${cell(node.draw[pattern], 15)}` +
-    `   ${(node.draw[pattern] / native[pattern]).toFixed(2).padStart(16)}` +
-    `   ${cell(node.core[pattern], 14)}   ${(node.core[pattern] / native[pattern]).toFixed(2).padStart(5)}`);
+  console.log(`${pattern.padEnd(10)}  ${cell(native[pattern], 20)}   ${cell(node.draw[pattern], 10)}` +
+    `  ${ratio(node.draw[pattern], pattern).padStart(16)}   ${cell(node.out[pattern], 17)}` +
+    `  ${ratio(node.out[pattern], pattern).padStart(5)}   ${cell(node.core[pattern], 14)}` +
+    `  ${ratio(node.core[pattern], pattern).padStart(5)}`);
 }
+console.log(`a new 1 MB array filled from the WebAssembly memory, nothing drawn: ${node.newArray.toFixed(1)} us`);
 '

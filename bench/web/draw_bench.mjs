@@ -2,9 +2,11 @@
 // over rounds of the processor time (user + system, which a busy machine's waiting does not
 // add to) per call, in microseconds. Each call's picture is kept until the next one's, as a
 // page that shows it does: a picture dropped at once doubles the time here, its megabyte given
-// back and asked for again. The same for the WebAssembly core's own call alone (the figure
-// drawn and made RGBA inside the WebAssembly memory, nothing copied out), so the two parts of
-// draw() show. Prints one JSON object: { draw: { plaid, ... }, core: { plaid, ... } }.
+// back and asked for again. The same for draw() into one reused array ({ out }), for the
+// WebAssembly core's own call alone (the figure drawn and made RGBA inside the WebAssembly
+// memory, nothing copied out), and, as the floor under draw(), for making the new megabyte
+// array and filling it from the WebAssembly memory with nothing drawn. Prints one JSON object:
+// { draw: { plaid, ... }, out: { ... }, core: { ... }, newArray: microseconds }.
 // usage: node bench/web/draw_bench.mjs [rounds]
 import { draw } from '../../web/index.js';
 import createCore from '../../web/dist/gratings-core.mjs';
@@ -30,11 +32,16 @@ function median(call) {
   return times[Math.floor(times.length / 2)];
 }
 
-const result = { draw: {}, core: {} };
+const result = { draw: {}, out: {}, core: {} };
 let shown;
 for (const pattern of patterns) {
   result.draw[pattern] = median(() => { shown = draw({ pattern }); });
   if (shown.data.length !== 500 * 500 * 4 || shown.error !== null) throw new Error('no picture');
+}
+const out = new Uint8ClampedArray(500 * 500 * 4);
+for (const pattern of patterns) {
+  result.out[pattern] = median(() => { shown = draw({ pattern }, { out }); });
+  if (shown.data !== out || shown.error !== null) throw new Error('not drawn into the array');
 }
 
 // The core's C functions (src/web/figure_calls.h) on an instance of its own.
@@ -46,4 +53,7 @@ for (const pattern of patterns) {
   if (core._gratings_set_text(0, word.length) !== 0) throw new Error(`pattern ${pattern}`);
   result.core[pattern] = median(() => core._gratings_draw());
 }
+// What draw() does besides the figure: a new array filled from the core's picture.
+const pixels = core.HEAPU8.subarray(core._gratings_pixels(), core._gratings_pixels() + 500 * 500 * 4);
+result.newArray = median(() => { shown = new Uint8ClampedArray(pixels.length); shown.set(pixels); });
 console.log(JSON.stringify(result));
