@@ -200,7 +200,8 @@ export function draw(params, options) {
   setFigure(params);
   const outcome = core._gratings_draw();
   const pointer = core._gratings_pixels();
-  // A new array filled from the core's memory: quicker than slicing that memory's buffer.
+  // The pixels copied out of the core's memory into `out` or a new array (a new array filled
+  // so is quicker than a slice of that memory's buffer).
   const data = out ?? new Uint8ClampedArray(WIDTH * HEIGHT * 4);
   data.set(core.HEAPU8.subarray(pointer, pointer + data.length));
   return { width: WIDTH, height: HEIGHT, data, error: drawingError(outcome) };
