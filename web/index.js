@@ -24,6 +24,7 @@ const DRAWING_ERRORS = { 2: 'EInvalidOp', 3: 'EZeroDivide' };
 
 const WIDTH = 500;
 const HEIGHT = 500;
+const PIXEL_BYTES = WIDTH * HEIGHT * 4;  // RGBA
 
 // "inset-low" -> "insetLow".
 const camel = (key) => key.replace(/-([a-z])/g, (_, c) => c.toUpperCase());
@@ -181,8 +182,8 @@ function outOf(options) {
     const kind = out === null ? 'null' : (out.constructor?.name ?? typeof out);
     throw new TypeError(`out must be a Uint8ClampedArray, not ${kind}`);
   }
-  if (out.length !== WIDTH * HEIGHT * 4) {
-    throw new RangeError(`out must hold ${WIDTH * HEIGHT * 4} bytes (500 x 500 RGBA), not ${out.length}`);
+  if (out.length !== PIXEL_BYTES) {
+    throw new RangeError(`out must hold ${PIXEL_BYTES} bytes (${WIDTH} x ${HEIGHT} RGBA), not ${out.length}`);
   }
   return out;
 }
@@ -202,8 +203,8 @@ export function draw(params, options) {
   const pointer = core._gratings_pixels();
   // The pixels copied out of the core's memory into `out` or a new array (a new array filled
   // so is quicker than a slice of that memory's buffer).
-  const data = out ?? new Uint8ClampedArray(WIDTH * HEIGHT * 4);
-  data.set(core.HEAPU8.subarray(pointer, pointer + data.length));
+  const data = out ?? new Uint8ClampedArray(PIXEL_BYTES);
+  data.set(core.HEAPU8.subarray(pointer, pointer + PIXEL_BYTES));
   return { width: WIDTH, height: HEIGHT, data, error: drawingError(outcome) };
 }
 

@@ -54,6 +54,7 @@ for (const pattern of patterns) {
   result.core[pattern] = median(() => core._gratings_draw());
 }
 // What draw() does besides the figure: a new array filled from the core's picture.
-const pixels = core.HEAPU8.subarray(core._gratings_pixels(), core._gratings_pixels() + 500 * 500 * 4);
+const pixelsAt = core._gratings_pixels();
+const pixels = core.HEAPU8.subarray(pixelsAt, pixelsAt + 500 * 500 * 4);
 result.newArray = median(() => { shown = new Uint8ClampedArray(pixels.length); shown.set(pixels); });
 console.log(JSON.stringify(result));
