@@ -590,6 +590,50 @@ SoftExtended SoftAbs(SoftExtended x) {
   return x;
 }
 
+namespace {
+
+// One step away from zero or towards it, for a finite x (a pseudo-denormal counts as the
+// denormal of its value).
+SoftExtended StepMagnitude(SoftExtended x, bool away) {
+  const std::uint16_t sign = x.sign_exponent & SoftExtended::kSignBit;
+  int exponent = x.biased_exponent();
+  std::uint64_t significand = x.significand;
+  if (exponent == 0 && (significand & kIntegerBit)) exponent = 1;  // pseudo-denormal
+  if (away) {
+    if (significand == ~std::uint64_t{0}) {
+      significand = kIntegerBit;
+      ++exponent;  // 0x7FFF with the integer bit alone: infinity
+    } else {
+      ++significand;
+      if (exponent == 0 && (significand & kIntegerBit)) exponent = 1;  // the smallest normal
+    }
+  } else if (exponent >= 1 && significand == kIntegerBit) {
+    // The smallest significand of a binade: down to the largest of the binade below.
+    significand = exponent == 1 ? kIntegerBit - 1 : ~std::uint64_t{0};
+    --exponent;
+  } else {
+    --significand;  // a denormal reaching 0 is zero, of x's sign
+  }
+  return {static_cast<std::uint16_t>(sign | exponent), significand};
+}
+
+bool IsNaNOrInfinityBits(SoftExtended x) { return x.biased_exponent() == SoftExtended::kExponentMask; }
+bool IsZeroBits(SoftExtended x) { return x.biased_exponent() == 0 && x.significand == 0; }
+
+}  // namespace
+
+SoftExtended SoftNextUp(SoftExtended x) {
+  if (IsNaNOrInfinityBits(x)) return x;
+  if (IsZeroBits(x)) return {0, 1};
+  return StepMagnitude(x, !x.sign());
+}
+
+SoftExtended SoftNextDown(SoftExtended x) {
+  if (IsNaNOrInfinityBits(x)) return x;
+  if (IsZeroBits(x)) return {SoftExtended::kSignBit, 1};
+  return StepMagnitude(x, x.sign());
+}
+
 std::int64_t SoftRoundToInt64(SoftExtended x, SoftFlags* flags) { return ToInt64(x, true, flags); }
 
 std::int64_t SoftTruncToInt64(SoftExtended x, SoftFlags* flags) { return ToInt64(x, false, flags); }

@@ -71,6 +71,13 @@ SoftExtended SoftSqrt(SoftExtended x, SoftFlags* flags = nullptr);
 SoftExtended SoftNeg(SoftExtended x);
 SoftExtended SoftAbs(SoftExtended x);
 
+// The next value of the format above x (toward +infinity) and below it (toward -infinity):
+// the neighbours a value one unit in the last place away can take. Zero steps to the smallest
+// denormal of either sign; the largest finite value steps to infinity; an infinity or a NaN is
+// returned unchanged. Nothing is raised.
+SoftExtended SoftNextUp(SoftExtended x);
+SoftExtended SoftNextDown(SoftExtended x);
+
 // To a 64-bit integer, rounding ties to even (fistp) or toward zero (fisttp). A NaN, an
 // infinity or a result outside the int64 range is invalid and gives kSoftIntegerIndefinite.
 std::int64_t SoftRoundToInt64(SoftExtended x, SoftFlags* flags = nullptr);

@@ -276,6 +276,38 @@ std::vector<KnownSine> SinesTheUnitMisses() {
   };
 }
 
+// The neighbours of a value: one unit in the last place up and down, across binades, into and
+// out of the denormals, and the ends of the format.
+TEST(SoftExtended, NextUpAndDown) {
+  constexpr std::uint64_t kTop = 1ull << 63, kAll = ~0ull;
+  struct Case {
+    SoftExtended x, up, down;
+  };
+  const Case cases[] = {
+      {{0x3FFF, kTop}, {0x3FFF, kTop + 1}, {0x3FFE, kAll}},                   // 1
+      {{0xBFFF, kTop}, {0xBFFE, kAll}, {0xBFFF, kTop + 1}},                   // -1
+      {{0x3FFE, kAll}, {0x3FFF, kTop}, {0x3FFE, kAll - 1}},                   // just below 1
+      {{0x3FFD, 0xC000000000000001}, {0x3FFD, 0xC000000000000002}, {0x3FFD, 0xC000000000000000}},
+      {{0, 0}, {0, 1}, {0x8000, 1}},                                          // +0
+      {{0x8000, 0}, {0, 1}, {0x8000, 1}},                                     // -0
+      {{0, 1}, {0, 2}, {0, 0}},                                               // smallest denormal
+      {{0x8000, 1}, {0x8000, 0}, {0x8000, 2}},
+      {{0, kTop - 1}, {1, kTop}, {0, kTop - 2}},                              // largest denormal
+      {{1, kTop}, {1, kTop + 1}, {0, kTop - 1}},                              // smallest normal
+      {{0x7FFE, kAll}, {0x7FFF, kTop}, {0x7FFE, kAll - 1}},                   // largest finite
+      {{0x7FFF, kTop}, {0x7FFF, kTop}, {0x7FFF, kTop}},                       // infinity
+      {{0x7FFF, 0xC000000000000000}, {0x7FFF, 0xC000000000000000}, {0x7FFF, 0xC000000000000000}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Hex(SoftNextUp(c.x)), Hex(c.up)) << Hex(c.x);
+    EXPECT_EQ(Hex(SoftNextDown(c.x)), Hex(c.down)) << Hex(c.x);
+    if (c.x.biased_exponent() != 0x7FFF) {  // finite: strictly between its neighbours
+      EXPECT_TRUE(SoftLess(SoftNextDown(c.x), c.x)) << Hex(c.x);
+      EXPECT_TRUE(SoftLess(c.x, SoftNextUp(c.x))) << Hex(c.x);
+    }
+  }
+}
+
 TEST(SoftExtended, KnownSines) {
   auto known = KnownSines();
   for (const KnownSine& k : SinesTheUnitMisses()) known.push_back(k);
