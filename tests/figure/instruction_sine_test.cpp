@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <numeric>
+#include <random>
+#include <utility>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -85,6 +87,53 @@ TEST(InstructionSine, ElsewhereTheSoftwareSine) {
   }
 }
 
+// What the figure reads of a sine s at a phase and at its negation: s + 1 and 1 - s.
+std::pair<SoftExtended, SoftExtended> Sums(const SoftExtended& s) {
+  const SoftExtended one = SoftFromInt32(1);
+  return {SoftAdd(s, one), SoftSub(one, s)};
+}
+
+// Every phase of the painted table: its step makes InstructionSinAt a neighbour of InstructionSin
+// that the figure reads differently (else it would not be listed), at either sign of t and P.
+TEST(InstructionSine, PaintedTableStepsAreNeededNeighbours) {
+  const auto phases = PaintedSinePhases();
+  ASSERT_GT(phases.size(), 0u);
+  std::pair<std::int32_t, std::int32_t> before{0, 0};
+  for (const auto& [t, period] : phases) {
+    SCOPED_TRACE(::testing::Message() << "t " << t << " P " << period);
+    ASSERT_LT(before, std::pair(t, period));  // by t, then by period, each once
+    before = {t, period};
+    ASSERT_TRUE(SineKnownAt(t, period));
+    const SoftExtended a = Phase(t, period);
+    const SoftExtended plain = InstructionSin(a), at = InstructionSinAt(t, period, a);
+    EXPECT_TRUE(at == SoftNextUp(plain) || at == SoftNextDown(plain)) << Hex(plain) << " " << Hex(at);
+    EXPECT_NE(Sums(at), Sums(plain));
+    EXPECT_EQ(InstructionSinAt(-t, period, SoftNeg(a)), SoftNeg(at));
+    EXPECT_EQ(InstructionSinAt(t, -period, SoftNeg(a)), SoftNeg(at));
+    EXPECT_EQ(InstructionSinAt(-t, -period, a), at);
+  }
+}
+
+TEST(InstructionSine, WhereTheTablesFixTheSine) {
+  struct Case {
+    std::int32_t t, period;
+    bool known;
+  };
+  const Case cases[] = {
+      {0, 7, true}, {0, 2147483647, true},  // the phase 0, whatever the period
+      {1, 1, true}, {499, 1000000, true}, {-499, -1000000, true},  // the painted domain
+      {500, 999, false}, {499, 1000001, false}, {1, -1000001, false},
+      {100000, 4, true}, {-100000, 3, true}, {100002, 4, false},  // whole-number phases
+      {5000, 60000, true}, {5000, 60001, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SineKnownAt(c.t, c.period), c.known) << "t " << c.t << " P " << c.period;
+  }
+  // Outside the tables, InstructionSin unchanged.
+  const SoftExtended a = Phase(500, 999);
+  EXPECT_EQ(InstructionSinAt(500, 999, a), InstructionSin(a));
+}
+
 #ifdef GRATINGS_X87
 SoftExtended UnitSin(const SoftExtended& x) {
   return SoftExtended::FromBytes(x87::Apply(x87::Unary::kSin, x.Bytes()).bytes);
@@ -122,6 +171,25 @@ TEST(InstructionSineVersusX87, TheUnitsSineAtEveryWholeNumberPhaseOfTheDomain) {
     }
   }
   EXPECT_EQ(differ, 0) << "of " << 2 * phases.size() << " arguments";
+}
+
+// Every phase the painted table lists, and random phases of its domain: what the figure reads of
+// InstructionSinAt is what it reads of the unit's sine, at both signs. (The generator went
+// through every phase of the domain; a sample checks that the table is this unit's.)
+TEST(InstructionSineVersusX87, ThePaintedDomainReadsTheUnitsSine) {
+  std::vector<std::pair<std::int32_t, std::int32_t>> phases = PaintedSinePhases();
+  std::mt19937 rng(38);
+  for (int i = 0; i < 200000; ++i) {
+    phases.emplace_back(std::uniform_int_distribution<std::int32_t>(1, 499)(rng),
+                        std::uniform_int_distribution<std::int32_t>(1, 1000000)(rng));
+  }
+  int differ = 0;
+  for (const auto& [t, period] : phases) {
+    const SoftExtended a = Phase(t, period);
+    if (Sums(InstructionSinAt(t, period, a)) == Sums(UnitSin(a))) continue;
+    if (++differ <= 10) ADD_FAILURE() << "t " << t << " P " << period;
+  }
+  EXPECT_EQ(differ, 0) << "of " << phases.size() << " phases";
 }
 
 // The phases of negative t or P are the negated ones, which the test above covers.
