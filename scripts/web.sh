@@ -22,7 +22,7 @@ version=$(sed -n 's/^project(gratings VERSION \([0-9.]*\) .*/\1/p' CMakeLists.tx
 sources=(
   src/runtime/errors.cpp src/runtime/escaping.cpp src/runtime/error_box_text.cpp
   src/runtime/str_to_int.cpp
-  src/figure/canvas.cpp src/figure/draw_figure.cpp src/figure/extended.cpp
+  src/figure/canvas.cpp src/figure/draw_figure.cpp src/figure/extended.cpp src/figure/figure_sine.cpp
   src/figure/grating_levels.cpp src/figure/instruction_sine.cpp src/figure/row_kernels.cpp
   src/figure/software_extended.cpp
   src/parameters/figure_texts.cpp src/parameters/parameter_text.cpp

@@ -94,7 +94,7 @@ struct LinePlan {
 };
 
 // Fills plan.first .. plan.last and their levels; returns the error that stops the inset loop.
-std::exception_ptr PlanLineInset(const TFigureParams& p, LinePlan& plan) {
+std::exception_ptr PlanLineInset(const TFigureParams& p, LinePlan& plan, bool* uncertain) {
   const std::int32_t r = p.Radius;
   const auto range = InsetLoopRange(r);
   if (!range) return nullptr;
@@ -128,7 +128,7 @@ std::exception_ptr PlanLineInset(const TFigureParams& p, LinePlan& plan) {
   // The end coordinates 250 -+ r have D = 0 and paint nothing: their levels are not needed.
   const int from = plan.reach[plan.first] == 0 ? plan.first + 1 : plan.first;
   const int to = plan.reach[plan.last] == 0 ? plan.last - 1 : plan.last;
-  LineLevels(from, to, inset, &plan.inset[from]);
+  LineLevels(from, to, inset, &plan.inset[from], uncertain);
   return error;
 }
 
@@ -216,16 +216,16 @@ void PaintHorizontal(Picture& raster, const LinePlan& plan, std::int64_t surroun
 }
 
 template <typename Picture>
-void DrawLines(Picture& raster, const TFigureParams& p, bool vertical) {
+void DrawLines(Picture& raster, const TFigureParams& p, bool vertical, bool* uncertain) {
   LinePlan plan;
   const Grating surround{p.SurroundLow, p.SurroundHigh, p.SurroundPeriod};
   try {
-    LineLevels(0, kSide - 1, surround, plan.surround.data());
+    LineLevels(0, kSide - 1, surround, plan.surround.data(), uncertain);
   } catch (const Exception&) {
     FillRaster(raster, GreyColor(p.Background));
     throw;
   }
-  const std::exception_ptr error = PlanLineInset(p, plan);
+  const std::exception_ptr error = PlanLineInset(p, plan, uncertain);
   if (vertical) PaintVertical(raster, plan);
   else PaintHorizontal(raster, plan, AbsPeriod(p.SurroundPeriod));
   if (error) std::rethrow_exception(error);
@@ -242,7 +242,7 @@ struct PlaidInset {
   std::exception_ptr error;
 };
 
-PlaidInset PlanPlaidInset(const TFigureParams& p) {
+PlaidInset PlanPlaidInset(const TFigureParams& p, bool* uncertain) {
   PlaidInset inset;
   const std::int32_t r = p.Radius;
   if (const auto range = InsetLoopRange(r)) {
@@ -252,7 +252,7 @@ PlaidInset PlanPlaidInset(const TFigureParams& p) {
       if (r >= 32768) throw EInvalidOp();
       inset.first = std::max(range->lo, 0);
       inset.last = std::min(range->hi, kSide - 1);
-      HalfLevels(inset.first, inset.last, grating, &inset.levels[inset.first]);
+      HalfLevels(inset.first, inset.last, grating, &inset.levels[inset.first], uncertain);
       inset.painted = true;
     } catch (const Exception&) {
       inset.error = std::current_exception();
@@ -323,16 +323,16 @@ void PaintPlaidDisk(Picture& raster, const Disk& disk, const PlaidInset& inset,
 }
 
 template <typename Picture>
-void DrawPlaid(Picture& raster, const TFigureParams& p) {
+void DrawPlaid(Picture& raster, const TFigureParams& p, bool* uncertain) {
   const Grating surround{p.SurroundLow, p.SurroundHigh, p.SurroundPeriod};
   LevelArray surround_levels{};  // half levels
   try {
-    HalfLevels(0, kSide - 1, surround, surround_levels.data());
+    HalfLevels(0, kSide - 1, surround, surround_levels.data(), uncertain);
   } catch (const Exception&) {
     FillRaster(raster, GreyColor(p.Background));
     throw;
   }
-  const PlaidInset inset = PlanPlaidInset(p);
+  const PlaidInset inset = PlanPlaidInset(p, uncertain);
   const Disk disk = DiskOf(p.Radius);
   using Rows = LevelRows<Picture::kBytesPerPixel>;
   const Rows surround_rows(surround_levels, 0, kSide);
@@ -375,16 +375,17 @@ namespace {
 
 // Paints the figure's grating into `raster`; false for a pattern that has none.
 template <typename Picture>
-bool PaintGrating(Picture& raster, const TFigureParams& params) {
+bool PaintGrating(Picture& raster, const TFigureParams& params, FigureNotes* notes) {
+  bool* const uncertain = notes ? &notes->sine_uncertain : nullptr;
   switch (params.Pattern) {
     case kPatternPlaid:
-      DrawPlaid(raster, params);
+      DrawPlaid(raster, params, uncertain);
       return true;
     case kPatternVertical:
-      DrawLines(raster, params, /*vertical=*/true);
+      DrawLines(raster, params, /*vertical=*/true, uncertain);
       return true;
     case kPatternHorizontal:
-      DrawLines(raster, params, /*vertical=*/false);
+      DrawLines(raster, params, /*vertical=*/false, uncertain);
       return true;
     default:
       return false;
@@ -403,19 +404,27 @@ std::optional<DrawingStop> StopOf(Draw draw) {
   return std::nullopt;
 }
 
-}  // namespace
-
-void DrawFigure(TCanvas& canvas, const TFigureParams& params) {
+void DrawFigureNoting(TCanvas& canvas, const TFigureParams& params, FigureNotes* notes) {
   X87Scope x87;
   canvas.Brush.Color = GreyColor(params.Background);
-  if (!PaintGrating(canvas.raster(), params)) {
+  if (!PaintGrating(canvas.raster(), params, notes)) {
     canvas.Rectangle(0, 0, kSide + 1, kSide + 1);  // no grating: the background alone
   }
 }
 
-void DrawGreyFigure(GreyRaster& raster, const TFigureParams& params) {
+void DrawGreyFigureNoting(GreyRaster& raster, const TFigureParams& params, FigureNotes* notes) {
   X87Scope x87;
-  if (!PaintGrating(raster, params)) FillRaster(raster, GreyColor(params.Background));
+  if (!PaintGrating(raster, params, notes)) FillRaster(raster, GreyColor(params.Background));
+}
+
+}  // namespace
+
+void DrawFigure(TCanvas& canvas, const TFigureParams& params) {
+  DrawFigureNoting(canvas, params, nullptr);
+}
+
+void DrawGreyFigure(GreyRaster& raster, const TFigureParams& params) {
+  DrawGreyFigureNoting(raster, params, nullptr);
 }
 
 bool PaintsOnlyGrey(const TFigureParams& p) {
@@ -424,12 +433,14 @@ bool PaintsOnlyGrey(const TFigureParams& p) {
          grey(p.Background);
 }
 
-std::optional<DrawingStop> TryDrawFigure(TCanvas& canvas, const TFigureParams& params) {
-  return StopOf([&] { DrawFigure(canvas, params); });
+std::optional<DrawingStop> TryDrawFigure(TCanvas& canvas, const TFigureParams& params,
+                                         FigureNotes* notes) {
+  return StopOf([&] { DrawFigureNoting(canvas, params, notes); });
 }
 
-std::optional<DrawingStop> TryDrawGreyFigure(GreyRaster& raster, const TFigureParams& params) {
-  return StopOf([&] { DrawGreyFigure(raster, params); });
+std::optional<DrawingStop> TryDrawGreyFigure(GreyRaster& raster, const TFigureParams& params,
+                                             FigureNotes* notes) {
+  return StopOf([&] { DrawGreyFigureNoting(raster, params, notes); });
 }
 
 namespace {
@@ -447,13 +458,15 @@ std::optional<DrawingStop> DrawAsOnNewPicture(Picture& raster, TryDraw try_draw)
 
 }  // namespace
 
-std::optional<DrawingStop> DrawOnNewPicture(Raster& raster, const TFigureParams& params) {
+std::optional<DrawingStop> DrawOnNewPicture(Raster& raster, const TFigureParams& params,
+                                            FigureNotes* notes) {
   TCanvas canvas(raster);
-  return DrawAsOnNewPicture(raster, [&] { return TryDrawFigure(canvas, params); });
+  return DrawAsOnNewPicture(raster, [&] { return TryDrawFigure(canvas, params, notes); });
 }
 
-std::optional<DrawingStop> DrawOnNewPicture(GreyRaster& raster, const TFigureParams& params) {
-  return DrawAsOnNewPicture(raster, [&] { return TryDrawGreyFigure(raster, params); });
+std::optional<DrawingStop> DrawOnNewPicture(GreyRaster& raster, const TFigureParams& params,
+                                            FigureNotes* notes) {
+  return DrawAsOnNewPicture(raster, [&] { return TryDrawGreyFigure(raster, params, notes); });
 }
 
 std::string DrawingStopMessage(DrawingStop stop) {

@@ -36,6 +36,14 @@
 // every pixel; one that stops is drawn again from white, to the same point. It returns the
 // stop, as TryDrawFigure does.
 //
+// FigureNotes, when a caller passes one to the functions that keep the error as a value, is told what the drawing noticed about its own
+// exactness: `sine_uncertain` when some level it painted lay so near a rounding boundary that a
+// sine one unit in the last place away would change it, at a phase where the tables do not fix
+// the reference unit's sine (figure/figure_sine.h). That can happen only for a grating whose
+// period exceeds a million in magnitude; a machine whose sine differs there in the last bit may
+// paint that level one step apart. It is set, never cleared, and set also for a drawing that
+// stops with an error.
+//
 // The canvas is the picture's drawing surface, as the window's image hands it out; DrawFigure
 // paints its raster directly, row by row (figure/row_kernels.h), and not through the canvas's
 // pixel and line operations, which serve the literal reference of the loops.
@@ -51,6 +59,10 @@
 
 namespace gratings {
 
+struct FigureNotes {
+  bool sine_uncertain = false;
+};
+
 void DrawFigure(TCanvas& canvas, const TFigureParams& params);
 void DrawGreyFigure(GreyRaster& raster, const TFigureParams& params);
 
@@ -58,10 +70,14 @@ enum class DrawingStop { kInvalidOp, kZeroDivide };
 
 bool PaintsOnlyGrey(const TFigureParams& params);
 
-std::optional<DrawingStop> TryDrawFigure(TCanvas& canvas, const TFigureParams& params);
-std::optional<DrawingStop> TryDrawGreyFigure(GreyRaster& raster, const TFigureParams& params);
-std::optional<DrawingStop> DrawOnNewPicture(Raster& raster, const TFigureParams& params);
-std::optional<DrawingStop> DrawOnNewPicture(GreyRaster& raster, const TFigureParams& params);
+std::optional<DrawingStop> TryDrawFigure(TCanvas& canvas, const TFigureParams& params,
+                                         FigureNotes* notes = nullptr);
+std::optional<DrawingStop> TryDrawGreyFigure(GreyRaster& raster, const TFigureParams& params,
+                                             FigureNotes* notes = nullptr);
+std::optional<DrawingStop> DrawOnNewPicture(Raster& raster, const TFigureParams& params,
+                                            FigureNotes* notes = nullptr);
+std::optional<DrawingStop> DrawOnNewPicture(GreyRaster& raster, const TFigureParams& params,
+                                            FigureNotes* notes = nullptr);
 std::string DrawingStopMessage(DrawingStop stop);
 
 }  // namespace gratings

@@ -5,8 +5,8 @@
 // (GRATINGS_ARITHMETIC in CMake):
 //
 //  * x87 (the default on x86): a `long double`, every operation the unit's own instruction,
-//    inlined; ExtendedSin is the processor's sine instruction, whose last bits decide the
-//    halfway grey levels of the figure.
+//    inlined; ExtendedSin is the processor's sine instruction. Where its last bit can decide a
+//    grey level the figure takes the reference unit's sine instead (figure/figure_sine.h).
 //  * software (the default elsewhere): the same ten bytes as a SoftExtended
 //    (figure/software_extended.h), every operation computed in integers with the unit's
 //    results bit for bit; ExtendedSin is InstructionSin (figure/instruction_sine.h), which
@@ -179,11 +179,11 @@ class X87Scope {
   [[maybe_unused]] alignas(16) std::array<std::uint8_t, 28> saved_env_{};
 };
 
-// End of public API. Test-only declarations follow: they let tests look at an extended
-// value's bytes and at the unit's control word, and nothing else uses them.
-
 // The ten bytes of an extended value, least significant first.
 std::array<std::uint8_t, 10> ExtendedBytes(Extended value);
+
+// End of public API. Test-only declarations follow: they let tests look at the unit's control
+// word, and nothing else uses them.
 
 // The x87 control word currently in force (0 where there is no x87 unit); setting it also
 // clears the pending exception flags. With software arithmetic on x86 the unit is still

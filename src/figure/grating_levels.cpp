@@ -4,6 +4,8 @@
 #include <cmath>
 #include <vector>
 
+#include "figure/figure_sine.h"
+#include "figure/instruction_sine.h"
 #include "figure/wrap32.h"
 #include "runtime/errors.h"
 
@@ -17,9 +19,8 @@ Extended Amplitude(const Grating& g) {
   return Extended(WrapSub(g.high, g.low)) / 2.0;
 }
 
-// The grating value for an already computed phase: (sin(phase) + 1) * amplitude + low.
-Extended ValueAtPhase(Extended phase, Extended amplitude, Extended low) {
-  const Extended s = ExtendedSin(phase);
+// The grating value for a sine s: (s + 1) * amplitude + low.
+Extended ValueOfSine(Extended s, Extended amplitude, Extended low) {
   const Extended lifted = s + 1.0;
   const Extended scaled = lifted * amplitude;
   return scaled + low;
@@ -51,6 +52,43 @@ struct Placed {
   return {Wrap32(TruncTowardZero(halved)), 2.0 * to_change};
 }
 
+// A few units in the last place of a grating value's terms, generously: (2 |amplitude| + |low| +
+// 2) 2^-58.
+Extended RoundingMargin(Extended amplitude, Extended low) {
+  return (2.0 * ExtendedAbs(amplitude) + ExtendedAbs(low) + 2.0) * 0x1p-58;
+}
+
+// Whether the level `level` made with the sine s changes when s is one unit in the last place
+// higher or lower.
+bool SwaysWith(Kind kind, Extended s, std::int32_t level, Extended amplitude, Extended low) {
+  const auto level_with = [&](Extended sine) {
+    return Place(kind, ValueOfSine(sine, amplitude, low)).level;
+  };
+  return level_with(ExtendedNextUp(s)) != level || level_with(ExtendedNextDown(s)) != level;
+}
+
+// The level at t of the grating (amplitude, low), placed exactly at the phase a, with the figure's
+// sine: the instruction's (ExtendedSin) wherever one unit in the last place of it cannot change
+// the level, since the reference unit's sine lies within that unit of it (the generator of the
+// painted table checked this where the software sine stands in for it, and a sine instruction
+// that differs in the last bit differs by that unit); the reference unit's from the tables
+// where it can (FigureSin). Where it can and no table fixes the sine, *uncertain is set.
+//
+// One unit in the last place of s moves s + 1 by at most 2^-62 and the value by at most
+// |amplitude| 2^-62 and the rounding of its two steps: less than `margin` (RoundingMargin), so a
+// level farther than that from its boundary cannot sway and needs no second look.
+Placed ExactPlace(Kind kind, std::int32_t t, std::int32_t period, Extended a, Extended amplitude,
+                  Extended low, Extended margin, bool* uncertain) {
+  const Extended s = ExtendedSin(a);
+  const Placed placed = Place(kind, ValueOfSine(s, amplitude, low));
+  if (placed.distance > margin || !SwaysWith(kind, s, placed.level, amplitude, low)) return placed;
+  if (SineKnownAt(t, period)) {
+    return Place(kind, ValueOfSine(FigureSin(t, period, a), amplitude, low));
+  }
+  if (uncertain) *uncertain = true;
+  return placed;
+}
+
 // Whether the value at t lies exactly on a level boundary in real arithmetic: when the phase
 // 2 pi t / P is a whole multiple of pi / 2, the sine is exactly 0 or +-1 there, and the value
 // is Low + (High - Low) / 2 * (1 + sine). Only the last bits of the extended evaluation decide
@@ -72,7 +110,8 @@ bool OnBoundaryInReals(Kind kind, std::int32_t t, const Grating& g) {
 //    farther than that from a boundary one period earlier is the same level again.
 //  * A double-precision sine places the value to within a proven margin: a level farther than
 //    that from a boundary is decided by it.
-//  * Otherwise the exact extended computation with the instruction's sine (ExtendedSin).
+//  * Otherwise the exact extended computation (ExactPlace), with the reference unit's sine
+//    where the last bit of the instruction's could change the level.
 //
 // slack[i] records how far the exact value at first + i is known to lie from a boundary, in
 // double precision rounded down (the bounds it is compared with are rounded up).
@@ -85,9 +124,8 @@ class LevelComputer {
         amplitude_(Amplitude(g)),
         low_(g.low),
         h_(ExtendedAbs(amplitude_)),
-        // Rounding of the value's evaluation, a few units in the last place of its terms,
-        // generously.
-        rounding_((2.0 * h_ + ExtendedAbs(low_) + 2.0) * 0x1p-58) {
+        // Rounding of the value's evaluation.
+        rounding_(RoundingMargin(amplitude_, low_)) {
     // One period earlier the phase was a - 2 pi (to within the extended pi and the rounding of
     // both phases), so the exact values differ by at most the sine's errors there and here
     // (the x87 sine reduces with a 66-bit pi: within |a| 2^-64 + 2^-62; the software sine is
@@ -117,12 +155,19 @@ class LevelComputer {
       decided = placed.distance > margin;
       placed.distance = placed.distance - margin;
     }
-    if (!decided) placed = Place(kind_, ValueAtPhase(a, amplitude_, low_));  // exact
+    if (!decided) {
+      placed = ExactPlace(kind_, t, g_.period, a, amplitude_, low_, rounding_, &uncertain_);
+    }
     out[i] = placed.level;
     if (slack) slack[i] = static_cast<double>(placed.distance) * kDown;
   }
 
   double hop() const { return hop_; }
+
+  // Whether a level was placed by a sine whose last bit could change it (one unit in the last
+  // place up or down changes the level), at a phase where the tables do not fix the reference
+  // unit's sine.
+  bool uncertain() const { return uncertain_; }
 
   static constexpr double kDown = 1.0 - 0x1p-40, kUp = 1.0 + 0x1p-40;
 
@@ -132,13 +177,21 @@ class LevelComputer {
   Grating g_;
   Extended amplitude_, low_, h_, rounding_;
   double hop_;
+  mutable bool uncertain_ = false;
 };
 
 void Levels(Kind kind, std::int32_t first, std::int32_t last, const Grating& g,
-            std::int32_t* out) {
+            std::int32_t* out, bool* uncertain) {
   if (first > last) return;
   if (g.period == 0) GratingPhase(first, 0);  // raises as the first coordinate would
   const LevelComputer levels(kind, first, last, g);
+  struct Report {  // on every way out
+    const LevelComputer& levels;
+    bool* uncertain;
+    ~Report() {
+      if (uncertain && levels.uncertain()) *uncertain = true;
+    }
+  } report{levels, uncertain};
   const std::int64_t period = g.period < 0 ? -std::int64_t{g.period} : g.period;
   const std::int64_t count = std::int64_t{last} - first + 1;
   if (period >= count) {  // no level recurs: compute each
@@ -178,23 +231,38 @@ Extended GratingPhase(std::int32_t t, std::int32_t period) {
 }
 
 Extended GratingValue(std::int32_t t, const Grating& g) {
-  return ValueAtPhase(GratingPhase(t, g.period), Amplitude(g), Extended(g.low));
+  const Extended s = FigureSin(t, g.period, GratingPhase(t, g.period));
+  return ValueOfSine(s, Amplitude(g), Extended(g.low));
 }
 
 std::int32_t LineLevel(std::int32_t t, const Grating& g) {
-  return Wrap32(RoundToEven(GratingValue(t, g)));
+  const Extended a = GratingPhase(t, g.period), amplitude = Amplitude(g), low(g.low);
+  return ExactPlace(Kind::kLine, t, g.period, a, amplitude, low, RoundingMargin(amplitude, low),
+                    nullptr)
+      .level;
 }
 
 std::int32_t HalfLevel(std::int32_t t, const Grating& g) {
-  return Wrap32(TruncTowardZero(GratingValue(t, g) / 2.0));
+  const Extended a = GratingPhase(t, g.period), amplitude = Amplitude(g), low(g.low);
+  return ExactPlace(Kind::kHalf, t, g.period, a, amplitude, low, RoundingMargin(amplitude, low),
+                    nullptr)
+      .level;
 }
 
-void LineLevels(std::int32_t first, std::int32_t last, const Grating& g, std::int32_t* out) {
-  Levels(Kind::kLine, first, last, g, out);
+bool LevelSwaysWithSine(bool half, Extended s, const Grating& g) {
+  const Kind kind = half ? Kind::kHalf : Kind::kLine;
+  const Extended amplitude = Amplitude(g), low(g.low);
+  return SwaysWith(kind, s, Place(kind, ValueOfSine(s, amplitude, low)).level, amplitude, low);
 }
 
-void HalfLevels(std::int32_t first, std::int32_t last, const Grating& g, std::int32_t* out) {
-  Levels(Kind::kHalf, first, last, g, out);
+void LineLevels(std::int32_t first, std::int32_t last, const Grating& g, std::int32_t* out,
+                bool* uncertain) {
+  Levels(Kind::kLine, first, last, g, out, uncertain);
+}
+
+void HalfLevels(std::int32_t first, std::int32_t last, const Grating& g, std::int32_t* out,
+                bool* uncertain) {
+  Levels(Kind::kHalf, first, last, g, out, uncertain);
 }
 
 }  // namespace gratings

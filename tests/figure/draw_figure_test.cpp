@@ -286,6 +286,40 @@ TEST(DrawFigure, TryDrawFigureKeepsTheErrorAsAValue) {
 
 // On a raster holding anything, DrawOnNewPicture paints what a new white picture gets, also
 // for a figure that stops part-way, in colour and in grey.
+// Levels of about 10^8 at ordinary phases that the sine's last bit decides: the reference unit's
+// on every build (the tables fix the sine there), and no note of uncertainty, since the tables
+// cover every phase these figures paint.
+TEST(DrawFigure, LevelsDecidedByTheSinesLastBitAreTheReferenceUnits) {
+  struct Case {
+    TFigureParams params;
+    int x, y;
+    std::int32_t level;
+  };
+  TFigureParams vertical;
+  vertical.SurroundHigh = 206071512;
+  vertical.SurroundPeriod = 719;
+  TFigureParams plaid = vertical;
+  plaid.Pattern = kPatternPlaid;
+  plaid.SurroundHigh = 174627153;
+  plaid.SurroundPeriod = 1061;
+  for (const Case& c : {Case{vertical, 436, 0, 39171840}, Case{plaid, 72, 72, 2 * 61712265}}) {
+    auto raster = std::make_unique<Raster>();
+    FigureNotes notes;
+    ASSERT_EQ(DrawOnNewPicture(*raster, c.params, &notes), std::nullopt);
+    EXPECT_EQ(raster->Pixel(c.x, c.y), ColorToRgb(GreyColor(c.level))) << c.x << "," << c.y;
+    EXPECT_FALSE(notes.sine_uncertain);
+  }
+  // Nor for the defaults of each pattern.
+  for (const std::int32_t pattern : {kPatternPlaid, kPatternVertical, kPatternHorizontal}) {
+    TFigureParams p;
+    p.Pattern = pattern;
+    auto raster = std::make_unique<Raster>();
+    FigureNotes notes;
+    DrawOnNewPicture(*raster, p, &notes);
+    EXPECT_FALSE(notes.sine_uncertain) << pattern;
+  }
+}
+
 TEST(DrawFigure, DrawOnNewPictureGivesTheNewPicturesFigure) {
   for (const auto& [inset_period, surround_period] :
        {std::pair{4, 32}, std::pair{0, 32}, std::pair{4, 0}}) {

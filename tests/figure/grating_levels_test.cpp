@@ -18,6 +18,56 @@ TEST(GratingLevels, InsetColumns150To157AreDecidedByTheLastBitsOfTheSine) {
   for (int i = 0; i < 8; ++i) EXPECT_EQ(LineLevel(150 + i, inset), expected[i]) << 150 + i;
 }
 
+// Levels of about 10^8 at ordinary phases (12 t / P not whole): the reference unit's value lies
+// exactly on a rounding boundary (39171840.5 and 2 * 61712265), and a sine one unit in the last
+// place higher would round the other way. The tables make every build draw the unit's level.
+TEST(GratingLevels, OrdinaryPhasesDecidedByTheSinesLastBit) {
+  X87Scope scope;
+  EXPECT_EQ(LineLevel(436, {0, 206071512, 719}), 39171840);
+  EXPECT_EQ(HalfLevel(72, {0, 174627153, 1061}), 61712265);
+  std::vector<std::int32_t> line(500), half(500);
+  bool uncertain = false;
+  LineLevels(0, 499, {0, 206071512, 719}, line.data(), &uncertain);
+  HalfLevels(0, 499, {0, 174627153, 1061}, half.data(), &uncertain);
+  EXPECT_EQ(line[436], 39171840);
+  EXPECT_EQ(half[72], 61712265);
+  EXPECT_FALSE(uncertain);  // both within the tables
+}
+
+// A level sways with the sine where one unit in the last place of it moves the value across a
+// rounding boundary. Between 1/2 and 1 a unit of s is 2^-64, half a unit of s + 1: from an s
+// whose s + 1 is an odd multiple of 2^-63, one neighbour of s gives a tie that rounds s + 1 to
+// the even multiple next to it. Times an amplitude of 2^29, that unit is 2^-34 of the value.
+TEST(GratingLevels, LevelsThatSwayWithTheSinesLastBit) {
+  X87Scope scope;
+  // s + 1 = 3/2 + 2^-30 + 2^-63: value 3 * 2^28 + 1/2 + 2^-34, which rounds up; the lower
+  // neighbour makes it 3 * 2^28 + 1/2, a tie that rounds to the even 3 * 2^28.
+  const Extended line_tie = Extended(0.5) + Extended(0x1p-30) + Extended(0x1p-63);
+  // s + 1 = 3/2 + 2^-28 - 2^-63: value 3 * 2^28 + 2 - 2^-34, whose half truncates to
+  // 3 * 2^27; the upper neighbour makes the value 3 * 2^28 + 2 and the half level one more.
+  const Extended half_edge = Extended(0.5) + Extended(0x1p-28) - Extended(0x1p-63);
+  const Grating wide{0, 1 << 30, 32};
+  struct Case {
+    Extended s;
+    Grating g;
+    bool half;
+    bool sways;
+  };
+  const Case cases[] = {
+      {line_tie, wide, false, true},
+      {line_tie, wide, true, false},   // v / 2 = 3 * 2^27 + 1/4 + 2^-35: far from an integer
+      {half_edge, wide, true, true},
+      {half_edge, wide, false, false},  // 3 * 2^28 + 2 either way
+      {line_tie, {0, 1 << 20, 32}, false, false},  // 3 * 2^18 + 2^-11 + 2^-44: far from a tie
+      {Extended(0.5), {0, 254, 32}, false, false},  // 190.5, a tie, but s + 1 stays 3/2
+      {Extended(0.0), {0, 255, 4}, false, false},   // 127.5, a tie, but s + 1 stays 1
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(LevelSwaysWithSine(c.half, c.s, c.g), c.sways)
+        << c.g.low << "-" << c.g.high << (c.half ? " half" : " line");
+  }
+}
+
 TEST(GratingLevels, BatchedLevelsEqualTheExactOnes) {
   std::mt19937 rng(4242);
   auto between = [&](std::int64_t lo, std::int64_t hi) {

@@ -1,0 +1,61 @@
+#include "figure/figure_sine.h"
+
+#include <array>
+#include <cstring>
+
+#include "figure/grating_levels.h"
+#include "figure/instruction_sine.h"
+#include "figure/software_extended.h"
+
+namespace gratings {
+namespace {
+
+SoftExtended ToSoft(Extended x) { return SoftExtended::FromBytes(ExtendedBytes(x)); }
+
+Extended FromSoft(SoftExtended x) {
+#ifdef GRATINGS_EXTENDED_X87
+  const std::array<std::uint8_t, 10> bytes = x.Bytes();
+  long double v = 0;
+  std::memcpy(&v, bytes.data(), bytes.size());
+  return Extended::FromValue(v);
+#else
+  return Extended::FromValue(x);
+#endif
+}
+
+}  // namespace
+
+Extended FigureSin(std::int32_t t, std::int32_t period, Extended phase) {
+  if (!SineKnownAt(t, period)) return ExtendedSin(phase);
+  return FromSoft(InstructionSinAt(t, period, ToSoft(phase)));
+}
+
+std::optional<UnitSineCheck> CheckUnitSine() {
+#ifdef GRATINGS_EXTENDED_X87
+  X87Scope x87;
+  UnitSineCheck check;
+  const Extended one = 1.0;
+  // What the figure reads of a sine at a phase and at its negation.
+  const auto reads_differently = [&](Extended unit, Extended table) {
+    return unit + one != table + one || one - unit != one - table;
+  };
+  for (const SoftExtended& argument : SineTableArguments()) {
+    ++check.phases;
+    const Extended a = FromSoft(argument);
+    check.differ += reads_differently(ExtendedSin(a), FromSoft(InstructionSin(argument)));
+  }
+  for (const auto& [t, period] : PaintedSinePhases()) {
+    ++check.phases;
+    const Extended a = GratingPhase(t, period);
+    check.differ += reads_differently(ExtendedSin(a), FigureSin(t, period, a));
+  }
+  return check;
+#else
+  return std::nullopt;
+#endif
+}
+
+Extended ExtendedNextUp(Extended x) { return FromSoft(SoftNextUp(ToSoft(x))); }
+Extended ExtendedNextDown(Extended x) { return FromSoft(SoftNextDown(ToSoft(x))); }
+
+}  // namespace gratings
