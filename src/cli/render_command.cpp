@@ -15,6 +15,7 @@
 
 #include "cli/command_line.h"
 #include "cli/error_line.h"
+#include "cli/self_test.h"
 #include "cli/set_command.h"
 #include "cli/set_help.h"
 #include "parameters/figure_texts.h"
@@ -46,6 +47,8 @@ enum : std::size_t {
   kQuietOption,
   kHelpOption,
   kVersionOption,
+  kSelfTestOption,
+  kReferenceFiguresOption,
 };
 
 std::vector<OptionRow> MakeOptionRows() {
@@ -82,6 +85,11 @@ std::vector<OptionRow> MakeOptionRows() {
                   "no progress line while a set is drawn"});
   rows.push_back({{"help", "h?", false}, "", "show this help and exit"});
   rows.push_back({{"version", "v", false}, "", "show the program's name and version and exit"});
+  rows.push_back({{"self-test", "", false}, "",
+                  "draw the reference figures and compare them with the reference unit's "
+                  "digests; exit 0 when all agree, 1 naming what differs"});
+  rows.push_back({{"reference-figures", "", false}, "",
+                  "list the self-test's figures, one a line: name, a tab, options"});
   return rows;
 }
 
@@ -221,9 +229,13 @@ RenderCommand ParseRenderCommand(std::span<const std::string> arguments) {
       case kQuietOption: quiet = true; break;
       case kHelpOption: command.help = true; break;
       case kVersionOption: command.version = true; break;
+      case kSelfTestOption: command.self_test = true; break;
+      case kReferenceFiguresOption: command.reference_figures = true; break;
     }
   }
-  if (command.help || command.version) return command;
+  if (command.help || command.version || command.self_test || command.reference_figures) {
+    return command;
+  }
 
   // Usage errors first: nothing is read, converted or drawn when the command line is malformed.
   if (!parsed.positionals.empty()) {
@@ -247,14 +259,20 @@ ExitStatus RunRenderCommand(std::span<const std::string> arguments, std::FILE* o
                             std::FILE* err) {
   try {
     RenderCommand command = ParseRenderCommand(arguments);
-    if (command.help || command.version) {
+    if (command.help || command.version || command.self_test || command.reference_figures) {
       if (WasClosedAtStart(fileno(out))) {
         PrintErrorLine(err, kStandardOutputClosed);
         return ExitStatus::kFailure;
       }
+      if (command.self_test) {
+        const SelfTestReport report = SelfTest();
+        const ExitStatus printed = PrintText(out, err, report.text);
+        return report.agrees ? printed : ExitStatus::kFailure;
+      }
       return PrintText(out, err,
-                       command.help ? HelpText()
-                                    : std::string(RendererNameAndVersion()) + "\n");
+                       command.help                ? HelpText()
+                       : command.reference_figures ? ReferenceFigureList()
+                                                   : std::string(RendererNameAndVersion()) + "\n");
     }
     SetRequest& request = command.request;
     if (command.from) {

@@ -33,6 +33,8 @@ ExitStatus RunRenderCommand(std::span<const std::string> arguments, std::FILE* o
 struct RenderCommand {
   bool help = false;
   bool version = false;
+  bool self_test = false;          // --self-test (cli/self_test.h)
+  bool reference_figures = false;  // --reference-figures
   std::optional<std::string> from;
   SetRequest request;
 };

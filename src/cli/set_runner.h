@@ -47,6 +47,7 @@ struct FigureOutcome {
   std::string sha256;  // of the bytes written, when a manifest is kept; empty when none were
   std::string note;    // what is under the name of a failed figure that it did not write
   bool written = false;  // the figure's bytes were written (a partial picture, too)
+  bool sine_uncertain = false;  // RenderedFigure::sine_uncertain: said in a line, not an error
   bool Ok() const { return !draw_error && !write_error; }
 };
 

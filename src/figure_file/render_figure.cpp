@@ -18,7 +18,9 @@ RenderedFigure RenderFigure(const FigureTexts& texts, const TFigureParams& param
   RenderedFigure rendered;
   auto raster = std::make_unique<Raster>();
   TCanvas canvas(*raster);
-  rendered.draw_error = TryDrawFigure(canvas, params);
+  FigureNotes notes;
+  rendered.draw_error = TryDrawFigure(canvas, params, &notes);
+  rendered.sine_uncertain = notes.sine_uncertain;
   if (rendered.draw_error && !keep_partial) return rendered;
   if (format == PictureFormat::kBmp) {
     rendered.file = EncodeBmp(*raster);

@@ -33,6 +33,7 @@ std::string_view FormatName(PictureFormat format);
 
 struct RenderedFigure {
   std::optional<DrawingStop> draw_error;  // the error that stopped drawing
+  bool sine_uncertain = false;            // FigureNotes::sine_uncertain (figure/draw_figure.h)
   std::vector<std::uint8_t> file;         // the picture file; empty when nothing is to be written
 };
 
