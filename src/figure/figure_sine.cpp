@@ -55,7 +55,22 @@ std::optional<UnitSineCheck> CheckUnitSine() {
 #endif
 }
 
-Extended ExtendedNextUp(Extended x) { return FromSoft(SoftNextUp(ToSoft(x))); }
-Extended ExtendedNextDown(Extended x) { return FromSoft(SoftNextDown(ToSoft(x))); }
+// The library's nextafterl steps the x87 format as SoftNextUp and SoftNextDown do; any condition
+// it raises is masked and cleared with the rest when the drawing's X87Scope ends.
+Extended ExtendedNextUp(Extended x) {
+#ifdef GRATINGS_EXTENDED_X87
+  return Extended::FromValue(__builtin_nextafterl(x.value(), __builtin_infl()));
+#else
+  return Extended::FromValue(SoftNextUp(x.value()));
+#endif
+}
+
+Extended ExtendedNextDown(Extended x) {
+#ifdef GRATINGS_EXTENDED_X87
+  return Extended::FromValue(__builtin_nextafterl(x.value(), -__builtin_infl()));
+#else
+  return Extended::FromValue(SoftNextDown(x.value()));
+#endif
+}
 
 }  // namespace gratings

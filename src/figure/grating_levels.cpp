@@ -58,13 +58,31 @@ Extended RoundingMargin(Extended amplitude, Extended low) {
   return (2.0 * ExtendedAbs(amplitude) + ExtendedAbs(low) + 2.0) * 0x1p-58;
 }
 
+// How far one unit in the last place of the sine can move a grating value, with room to spare:
+// it moves s + 1 (at most 2) by at most 2^-63, the product by at most |amplitude| 2^-63 and two
+// roundings (2 |amplitude| 2^-63), the sum by one more rounding ((2 |amplitude| + |low|) 2^-63),
+// and the distance to the boundary is found to within 2^-63: under
+// (5 |amplitude| + |low| + 2) 2^-63, which this doubles.
+Extended SwayMargin(Extended amplitude, Extended low) {
+  return (5.0 * ExtendedAbs(amplitude) + ExtendedAbs(low) + 2.0) * 0x1p-62;
+}
+
 // Whether the level `level` made with the sine s changes when s is one unit in the last place
-// higher or lower.
+// higher or lower. A neighbour whose s + 1 is the same makes the same value.
 bool SwaysWith(Kind kind, Extended s, std::int32_t level, Extended amplitude, Extended low) {
-  const auto level_with = [&](Extended sine) {
-    return Place(kind, ValueOfSine(sine, amplitude, low)).level;
-  };
-  return level_with(ExtendedNextUp(s)) != level || level_with(ExtendedNextDown(s)) != level;
+  const Extended lifted = s + 1.0;
+  // The sum's rounding error, exactly (|s| <= 1). A neighbour s +- u (u <= |s| 2^-63) rounds to
+  // the same s + 1 while |error| + u stays below the half unit of s + 1 on either side: 2^-64
+  // above 1, 2^-65 from 1/2 to 1, less at 1/2 and below (where the sum is exact: look further).
+  const Extended error = s - (lifted - 1.0);
+  const Extended half_unit = lifted > 1.0 ? 0x1p-64 : lifted > 0.5 ? 0x1p-65 : 0.0;
+  if (ExtendedAbs(error) + ExtendedAbs(s) * 0x1p-63 < half_unit) return false;
+  for (const Extended neighbour : {ExtendedNextUp(s), ExtendedNextDown(s)}) {
+    const Extended neighbour_lifted = neighbour + 1.0;
+    if (neighbour_lifted == lifted) continue;
+    if (Place(kind, neighbour_lifted * amplitude + low).level != level) return true;
+  }
+  return false;
 }
 
 // The level at t of the grating (amplitude, low), placed exactly at the phase a, with the figure's
@@ -74,10 +92,10 @@ bool SwaysWith(Kind kind, Extended s, std::int32_t level, Extended amplitude, Ex
 // that differs in the last bit differs by that unit); the reference unit's from the tables
 // where it can (FigureSin). Where it can and no table fixes the sine, *uncertain is set.
 //
-// One unit in the last place of s moves s + 1 by at most 2^-62 and the value by at most
-// |amplitude| 2^-62 and the rounding of its two steps: less than `margin` (RoundingMargin), so a
-// level farther than that from its boundary cannot sway and needs no second look.
-Placed ExactPlace(Kind kind, std::int32_t t, std::int32_t period, Extended a, Extended amplitude,
+// A level farther than `margin` (SwayMargin) from its boundary cannot sway and needs no second
+// look.
+[[gnu::always_inline]] inline Placed ExactPlace(Kind kind, std::int32_t t, std::int32_t period,
+                                                Extended a, Extended amplitude,
                   Extended low, Extended margin, bool* uncertain) {
   const Extended s = ExtendedSin(a);
   const Placed placed = Place(kind, ValueOfSine(s, amplitude, low));
@@ -125,7 +143,8 @@ class LevelComputer {
         low_(g.low),
         h_(ExtendedAbs(amplitude_)),
         // Rounding of the value's evaluation.
-        rounding_(RoundingMargin(amplitude_, low_)) {
+        rounding_(RoundingMargin(amplitude_, low_)),
+        sway_(SwayMargin(amplitude_, low_)) {
     // One period earlier the phase was a - 2 pi (to within the extended pi and the rounding of
     // both phases), so the exact values differ by at most the sine's errors there and here
     // (the x87 sine reduces with a 66-bit pi: within |a| 2^-64 + 2^-62; the software sine is
@@ -156,7 +175,7 @@ class LevelComputer {
       placed.distance = placed.distance - margin;
     }
     if (!decided) {
-      placed = ExactPlace(kind_, t, g_.period, a, amplitude_, low_, rounding_, &uncertain_);
+      placed = ExactPlace(kind_, t, g_.period, a, amplitude_, low_, sway_, &uncertain_);
     }
     out[i] = placed.level;
     if (slack) slack[i] = static_cast<double>(placed.distance) * kDown;
@@ -175,7 +194,7 @@ class LevelComputer {
   Kind kind_;
   std::int32_t first_;
   Grating g_;
-  Extended amplitude_, low_, h_, rounding_;
+  Extended amplitude_, low_, h_, rounding_, sway_;
   double hop_;
   mutable bool uncertain_ = false;
 };
@@ -237,14 +256,14 @@ Extended GratingValue(std::int32_t t, const Grating& g) {
 
 std::int32_t LineLevel(std::int32_t t, const Grating& g) {
   const Extended a = GratingPhase(t, g.period), amplitude = Amplitude(g), low(g.low);
-  return ExactPlace(Kind::kLine, t, g.period, a, amplitude, low, RoundingMargin(amplitude, low),
+  return ExactPlace(Kind::kLine, t, g.period, a, amplitude, low, SwayMargin(amplitude, low),
                     nullptr)
       .level;
 }
 
 std::int32_t HalfLevel(std::int32_t t, const Grating& g) {
   const Extended a = GratingPhase(t, g.period), amplitude = Amplitude(g), low(g.low);
-  return ExactPlace(Kind::kHalf, t, g.period, a, amplitude, low, RoundingMargin(amplitude, low),
+  return ExactPlace(Kind::kHalf, t, g.period, a, amplitude, low, SwayMargin(amplitude, low),
                     nullptr)
       .level;
 }
