@@ -27,8 +27,8 @@ test('the packed tarball installs offline into an empty folder and draws', (t) =
     path.join(root, 'web'), npmEnv));
   const files = packed[0].files.map((f) => f.path).sort();
   assert.deepEqual(files,
-    ['LICENSE', 'README.md', 'dist/gratings-core.mjs', 'index.d.ts', 'index.js', 'package.json',
-      'page/device-pixels.js']);
+    ['LICENSE', 'README.md', 'dist/gratings-core.mjs', 'index.d.ts', 'index.js', 'jspsych.d.ts',
+      'jspsych.js', 'package.json', 'page/device-pixels.js']);
 
   const user = path.join(work, 'user');
   run('mkdir', [user], work);
@@ -41,9 +41,11 @@ test('the packed tarball installs offline into an empty folder and draws', (t) =
   writeFileSync(path.join(user, 'use.js'), `
 import { createHash } from 'node:crypto';
 import { draw, bmp, version } from 'gratings';
+import GratingsPlugin from 'gratings/jspsych';
 const picture = draw({ pattern: 'plaid', radius: 150 });
 console.log(JSON.stringify({
   version, width: picture.width, height: picture.height, error: picture.error,
+  plugin: [GratingsPlugin.info.name, GratingsPlugin.info.version, GratingsPlugin.info.parameters.inset_period.default],
   bmp: createHash('sha256').update(bmp({ pattern: 'plaid', radius: '150' })).digest('hex'),
 }));
 `);
@@ -51,9 +53,10 @@ console.log(JSON.stringify({
     readFileSync(path.join(root, 'LICENSE'), 'utf8'));
   const out = JSON.parse(run(process.execPath, ['use.js'], user));
   const native = render({ pattern: 'plaid', radius: 150 }, 'bmp').file;
+  const version = JSON.parse(readFileSync(path.join(root, 'web/package.json'), 'utf8')).version;
   assert.deepEqual(out, {
-    version: JSON.parse(readFileSync(path.join(root, 'web/package.json'), 'utf8')).version,
-    width: 500, height: 500, error: null,
+    version,
+    width: 500, height: 500, error: null, plugin: ['gratings', version, '4'],
     bmp: createHash('sha256').update(native).digest('hex'),
   });
 
