@@ -37,5 +37,5 @@ if $bench; then
 else
   # One file at a time: each starts a browser, and the machine has two cores.
   cd "$root/tests/browser"
-  node --test --test-concurrency=1 page.test.mjs jspsych.test.mjs
+  node --test --test-concurrency=1 page.test.mjs address.test.mjs jspsych.test.mjs
 fi

@@ -72,6 +72,8 @@ em++ "${wasm_flags[@]}" "${objects[@]}" -o "$out/gratings-core.mjs" \
   -sALLOW_MEMORY_GROWTH=1 -sFILESYSTEM=0 -sEXIT_RUNTIME=0 \
   "-sEXPORTED_FUNCTIONS=${exports%,}" -sEXPORTED_RUNTIME_METHODS=[]
 cp "$out/gratings-core.mjs" web/dist/gratings-core.mjs
+# The package carries the project's licence, which it declares (MIT).
+cp LICENSE web/LICENSE
 # The page opened as a file (file://) cannot import modules: it loads this classic script,
 # which carries the package's text.
 node web/page/carry-package.mjs

@@ -7,6 +7,10 @@ import createCore from './dist/gratings-core.mjs';
 
 const core = await createCore();
 
+// The module's memory grows when a call needs more (a long text, say), and growing it detaches
+// its old buffer and every view of it. So every view (core.HEAPU8, renewed by the module on
+// growth) is taken after the last call that could grow the memory, never held across a call.
+
 const utf8 = new TextDecoder();
 const encoder = new TextEncoder();
 
@@ -84,6 +88,13 @@ function textsOf(params) {
   if (params === null || typeof params !== 'object' || Array.isArray(params)) {
     throw new TypeError(`params must be an object, not ${params === null ? 'null' : typeof params}`);
   }
+  // A Map (or Set) keeps its entries apart from its keys, which would read as no parameter at
+  // all: the default figure. The tag catches one from another realm (a frame) too.
+  const tag = Object.prototype.toString.call(params).slice(8, -1);
+  if (['Map', 'Set', 'WeakMap', 'WeakSet'].includes(tag)) {
+    throw new TypeError(`params must be a plain object, not a ${tag}` +
+      (tag === 'Map' ? ' (Object.fromEntries(map) makes one)' : ''));
+  }
   for (const key of Object.keys(params)) {
     if (!NAMES.has(key)) {
       throw new TypeError(`unknown parameter '${key}' (${[...NAMES].join(', ')})`);
@@ -125,10 +136,12 @@ function message() {
   return utf8.decode(core.HEAPU8.subarray(pointer, pointer + size));
 }
 
-// Puts `text` into the core's text buffer; gives its length in bytes.
+// Puts `text` into the core's text buffer; gives its length in bytes. The buffer is made
+// first: making it may grow the memory.
 function putText(text) {
   const bytes = encoder.encode(text);
-  core.HEAPU8.set(bytes, core._gratings_text_buffer(bytes.length));
+  const pointer = core._gratings_text_buffer(bytes.length);
+  core.HEAPU8.set(bytes, pointer);
   return bytes.length;
 }
 
@@ -201,11 +214,17 @@ export function draw(params, options) {
   setFigure(params);
   const outcome = core._gratings_draw();
   const pointer = core._gratings_pixels();
-  // The pixels copied out of the core's memory into `out` or a new array (a new array filled
-  // so is quicker than a slice of that memory's buffer).
-  const data = out ?? new Uint8ClampedArray(PIXEL_BYTES);
-  data.set(core.HEAPU8.subarray(pointer, pointer + PIXEL_BYTES));
-  return { width: WIDTH, height: HEIGHT, data, error: drawingError(outcome) };
+  const error = drawingError(outcome);
+  // The pixels copied out of the core's memory into `out`, or into a new array made as a copy
+  // of them (quicker than a new zeroed array filled by set(): bench/web/bench.sh times both).
+  const pixels = core.HEAPU8.subarray(pointer, pointer + PIXEL_BYTES);
+  let data = out;
+  if (data === undefined) {
+    data = new Uint8ClampedArray(pixels);
+  } else {
+    data.set(pixels);
+  }
+  return { width: WIDTH, height: HEIGHT, data, error };
 }
 
 function keepPartialOf(options) {
@@ -218,7 +237,8 @@ function render(format, params, options) {
   // The partial picture is made in any case, for the error's `picture`.
   const outcome = core._gratings_render(format, 1);
   const pointer = core._gratings_file();
-  const file = new Uint8Array(core.HEAPU8.buffer.slice(pointer, pointer + core._gratings_file_size()));
+  const size = core._gratings_file_size();
+  const file = core.HEAPU8.slice(pointer, pointer + size);
   if (outcome !== OK && !keepPartial) {
     throw new FigureError(DRAWING_ERRORS[outcome], message(), file);
   }

@@ -3,9 +3,12 @@
 # figures, timed by bench/web/draw_bench.mjs (processor time per call, median of rounds), and
 # DrawFigure with GRATINGS_ARITHMETIC=software in a Release build of its own,
 # build/software-bench (gratings-bench's BM_DrawFigure, processor time, median of 5), from one
-# run of this script. The aim: draw() at most 3 times the native time. Beside it: draw() into
-# one reused array ({ out }), the core's own call (drawn and made RGBA inside the WebAssembly
-# memory, not copied out), and what a new megabyte array filled from that memory costs alone.
+# run of this script. Beside draw(): draw() into one reused array ({ out }), the core's own call
+# (drawn and made RGBA inside the WebAssembly memory, not copied out), and what a new megabyte
+# array of that memory costs alone, copied by the array's constructor (what draw() does) and
+# made zeroed then filled by set(). The aims, for the line figures (vertical, horizontal):
+# draw({ out }) at most 3 times the native time, and draw() at most that plus the new-array
+# floor (the copy) of the same run; each is printed as met or missed.
 # usage: bench/web/bench.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -36,5 +39,15 @@ for (const pattern of ["plaid", "vertical", "horizontal"]) {
     `  ${ratio(node.out[pattern], pattern).padStart(5)}   ${cell(node.core[pattern], 14)}` +
     `  ${ratio(node.core[pattern], pattern).padStart(5)}`);
 }
-console.log(`a new 1 MB array filled from the WebAssembly memory, nothing drawn: ${node.newArray.toFixed(1)} us`);
+console.log(`a new 1 MB array of the WebAssembly memory, nothing drawn: ` +
+  `${node.newArray.copy.toFixed(1)} us as a copy (new Uint8ClampedArray(view)), ` +
+  `${node.newArray.set.toFixed(1)} us made then filled (set)`);
+for (const pattern of ["vertical", "horizontal"]) {
+  const outAim = 3 * native[pattern];
+  const drawAim = outAim + node.newArray.copy;
+  const verdict = (value, aim) => `${value.toFixed(1)} us, aim <= ${aim.toFixed(1)} us: ` +
+    (value <= aim ? "met" : "missed");
+  console.log(`${pattern}: draw({ out }) ${verdict(node.out[pattern], outAim)}; ` +
+    `draw() ${verdict(node.draw[pattern], drawAim)}`);
+}
 '

@@ -4,9 +4,11 @@
 // page that shows it does: a picture dropped at once doubles the time here, its megabyte given
 // back and asked for again. The same for draw() into one reused array ({ out }), for the
 // WebAssembly core's own call alone (the figure drawn and made RGBA inside the WebAssembly
-// memory, nothing copied out), and, as the floor under draw(), for making the new megabyte
-// array and filling it from the WebAssembly memory with nothing drawn. Prints one JSON object:
-// { draw: { plaid, ... }, out: { ... }, core: { ... }, newArray: microseconds }.
+// memory, nothing copied out), and, as the floor under draw(), for a new megabyte array made
+// from the WebAssembly memory with nothing drawn, in the two ways there are: as a copy of the
+// picture's view (`new Uint8ClampedArray(view)`, what draw() does) and as a new zeroed array
+// then filled by set(). Prints one JSON object:
+// { draw: { plaid, ... }, out: { ... }, core: { ... }, newArray: { copy, set } } (microseconds).
 // usage: node bench/web/draw_bench.mjs [rounds]
 import { draw } from '../../web/index.js';
 import createCore from '../../web/dist/gratings-core.mjs';
@@ -49,12 +51,16 @@ const core = await createCore();
 for (const pattern of patterns) {
   core._gratings_reset();
   const word = new TextEncoder().encode(pattern);
-  core.HEAPU8.set(word, core._gratings_text_buffer(word.length));
+  const at = core._gratings_text_buffer(word.length);  // may grow the memory: the view after
+  core.HEAPU8.set(word, at);
   if (core._gratings_set_text(0, word.length) !== 0) throw new Error(`pattern ${pattern}`);
   result.core[pattern] = median(() => core._gratings_draw());
 }
-// What draw() does besides the figure: a new array filled from the core's picture.
+// What draw() does besides the figure: a new array of the core's picture.
 const pixelsAt = core._gratings_pixels();
 const pixels = core.HEAPU8.subarray(pixelsAt, pixelsAt + 500 * 500 * 4);
-result.newArray = median(() => { shown = new Uint8ClampedArray(pixels.length); shown.set(pixels); });
+result.newArray = {
+  copy: median(() => { shown = new Uint8ClampedArray(pixels); }),
+  set: median(() => { shown = new Uint8ClampedArray(pixels.length); shown.set(pixels); }),
+};
 console.log(JSON.stringify(result));

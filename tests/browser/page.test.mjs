@@ -12,7 +12,7 @@ import {
   pressAndWaitForFigure, saveAs, typeInto, waitForClosed, withPage,
 } from './page-driver.mjs';
 import {
-  bmpPixels, decodePng, fileUrl, findFigureOnScreen, firstDifference, launchBrowser,
+  bmpPixels, decodePng, fileUrl, findFigureOnScreen, firstDifference, kWait, launchBrowser,
   pngPixels, pngTexts, render, serveFolder, temporaryFolder, withinWait,
 } from './support.mjs';
 
@@ -310,6 +310,57 @@ describe('keys', () => {
     });
   });
 
+  for (const keys of [['F10'], ['Alt', 'KeyF']]) {
+    it(`${keys.join('+')} opens the File menu; the arrows move, Enter chooses, Escape closes`,
+       async () => {
+         await withPage(browser, kPages.served(), async (page) => {
+           const press = async (chord) => {
+             for (const key of chord) await page.keyboard.down(key);
+             for (const key of [...chord].reverse()) await page.keyboard.up(key);
+           };
+           await page.focus('#Edit5');
+           await press(keys);
+           assert.equal(await page.$eval('#file1-items', (e) => e.hidden), false);
+           assert.equal(await activeId(page), 'save1');
+           await page.keyboard.press('ArrowDown');
+           assert.equal(await activeId(page), 'saveas1');
+           await page.keyboard.press('ArrowDown');  // wraps
+           assert.equal(await activeId(page), 'save1');
+           await page.keyboard.press('ArrowUp');
+           assert.equal(await activeId(page), 'saveas1');
+           await page.keyboard.press('Escape');
+           assert.equal(await page.$eval('#file1-items', (e) => e.hidden), true);
+           assert.equal(await activeId(page), 'Edit5');  // back where it was
+
+           // Chosen from the keys: Save As asks for a name; the focus then comes back.
+           await press(keys);
+           await page.keyboard.press('ArrowDown');
+           await page.keyboard.press('Enter');
+           await page.waitForSelector('#SaveDialog1[open]', {timeout: kWait});
+           assert.equal(await page.$eval('#file1-items', (e) => e.hidden), true);
+           await page.keyboard.press('Escape');
+           await waitForClosed(page, '#SaveDialog1');
+           assert.equal(await activeId(page), 'Edit5');
+           assert.deepEqual(page.problems, []);
+         });
+       });
+  }
+
+  it('Alt+C in a tab the page may not close says so in the error box', async () => {
+    await withPage(browser, kPages.served(), async (page) => {
+      await page.focus('#Edit5');
+      await page.keyboard.down('Alt');
+      await page.keyboard.press('KeyC');
+      await page.keyboard.up('Alt');
+      const shown = await errorBoxText(page);
+      assert.match(shown.text, /close only a window that a page opened.*Ctrl\+W/);
+      await page.keyboard.press('Escape');
+      await waitForClosed(page, '#ErrorBox');
+      assert.equal(await activeId(page), 'Edit5');
+      assert.equal(page.isClosed(), false);
+    });
+  });
+
   it('C in a field is typed, and closes nothing', async () => {
     await withPage(browser, kPages.served(), async (page) => {
       await typeInto(page, 'Edit5', '1');
@@ -400,6 +451,43 @@ describe('saving', () => {
   });
   }
 
+  // Chromium cancels, silently, a download whose name takes more than 244 bytes of UTF-8 (it
+  // writes "<name>.crdownload" first, and a file name holds 255 bytes).
+  const kNames = [
+    {name: 'a'.repeat(244), saved: true}, {name: 'a'.repeat(245), saved: false},
+    {name: 'a'.repeat(254), saved: false}, {name: 'a'.repeat(300), saved: false},
+    {name: 'ファ'.repeat(40) + '.bmp', saved: true},  // 244 bytes
+    {name: 'ファ'.repeat(41), saved: false},  // 246 bytes in 82 characters
+  ];
+  for (const {name, saved} of kNames) {
+    const bytes = Buffer.byteLength(name);
+    it(`a name of ${name.length} characters (${bytes} bytes) is ` +
+       `${saved ? 'saved' : 'refused with a message, and nothing remembered'}`, async () => {
+      await withPage(browser, kPages.served(), async (page) => {
+        const begun = downloads.begun();
+        await saveAs(page, name);
+        if (saved) {
+          const file = await downloads.next();
+          assert.equal(file.name, name);
+          assert.equal(file.bytes.length, 750054);
+          return;
+        }
+        const shown = await errorBoxText(page);
+        assert.match(shown.text, new RegExp(`too long: it takes ${bytes} bytes.* more than 244`));
+        await page.keyboard.press('Enter');
+        await waitForClosed(page, '#ErrorBox');
+        assert.equal(downloads.begun(), begun);
+        // Save asks again: the name was not remembered.
+        await page.click('#file1');
+        await page.click('#save1');
+        await page.waitForSelector('#SaveDialog1[open]', {timeout: kWait});
+        assert.equal(await page.$eval('#SaveDialog1-name', (e) => e.value), '');
+        await page.keyboard.press('Escape');
+        await waitForClosed(page, '#SaveDialog1');
+      });
+    });
+  }
+
   it('Save with no name asks for one; Cancel saves nothing', async () => {
     await withPage(browser, kPages.served(), async (page) => {
       const begun = downloads.begun();
@@ -467,6 +555,26 @@ describe('the picture on the screen', () => {
     });
   });
 
+
+  // A screen's own ratio (the browser started with it, no emulation): exact also at the ratios
+  // where emulation (DevTools' device mode, setViewport) resamples the canvas (docs/web.md).
+  for (const ratio of [1.333, 2.25, 3.5, 1.1, 2.75]) {
+    it(`on a screen of device-pixel ratio ${ratio}, shows each figure pixel as a whole square ` +
+       'of device pixels, exactly', async () => {
+      const screen = await launchBrowser({deviceScaleFactor: ratio});
+      try {
+        const page = await screen.newPage();
+        await page.goto(kPages.served());
+        await page.waitForSelector('#Form1[data-ready]', {timeout: kWait});
+        assert.ok(Math.abs(await page.evaluate(() => window.devicePixelRatio) - ratio) < 1e-6);
+        const found = await findFigureOnScreen(page, '#figure', bmpPixels(render({}).bytes));
+        assert.ok(found.place !== null,
+                  `no place shows the figure exactly:\n${found.tried.join('\n')}`);
+      } finally {
+        await screen.close();
+      }
+    });
+  }
 
   // Below a ratio of 1 the figure is wider than its area in page pixels: a larger view holds
   // it.

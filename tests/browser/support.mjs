@@ -31,12 +31,19 @@ export function withinWait(promise, message) {
   return Promise.race([promise, late]).finally(() => clearTimeout(timer));
 }
 
-export async function launchBrowser() {
+// Chromium, headless. Pages get their device-pixel ratio by emulation (page.setViewport), as
+// DevTools' device mode gives it; or, with `deviceScaleFactor`, the browser has that ratio as
+// its own, as a screen's scaling gives it, in a window of `width` x `height` page pixels (its
+// pages are then not emulated: no setViewport).
+export async function launchBrowser({deviceScaleFactor, width = 900, height = 760} = {}) {
+  const screen = deviceScaleFactor === undefined ? []
+      : [`--force-device-scale-factor=${deviceScaleFactor}`, `--window-size=${width},${height}`];
   return puppeteer.launch({
     executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
     headless: true,
+    defaultViewport: deviceScaleFactor === undefined ? undefined : null,
     // As root, Chromium runs only without its sandbox; the tests load only this checkout.
-    args: ['--no-sandbox', '--disable-gpu', '--font-render-hinting=none'],
+    args: ['--no-sandbox', '--disable-gpu', '--font-render-hinting=none', ...screen],
   });
 }
 

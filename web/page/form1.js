@@ -6,7 +6,18 @@
 // button presses that button; Tab and Shift+Tab walk the controls in the window's order and
 // wrap around; the arrow keys move within the pattern group and choose the item they reach;
 // Alt+C, or C on a button or a pattern item, closes the page where the browser lets a script
-// close it (a window that a script opened); Escape closes the error box and the save dialog.
+// close it (a window that a script opened), and elsewhere (an ordinary tab) says in the error
+// box that the browser keeps the tab open; Escape closes the error box and the save dialog.
+// F10 or Alt+F opens the File menu with its first item focused; in it the up and down arrows
+// move, Enter chooses, Escape or Tab closes it and the focus goes back where it was.
+//
+// The address names the figure: its fragment holds the texts under the renderer's option names,
+// URL-encoded (index.html#pattern=plaid&radius=150&inset-period=%248). The page opens with the
+// default figure, then puts the fragment's texts into their fields and the pattern group, as
+// if typed, and draws: a text that does not convert shows the error box, the default figure
+// staying. So does a fragment the user changes. Every figure drawn writes its nine texts into
+// the fragment, replacing the address rather than adding to the history, so that the address
+// always names what is on the screen. Names that are no option are passed over.
 //
 // When the first figure has been painted, #Form1 gets the attribute data-ready; its attribute
 // data-figures counts the figures painted, so that a script can wait for a redraw.
@@ -85,11 +96,61 @@
   // Every figure is drawn into this one picture's pixels: no new megabyte a redraw.
   const picture = new ImageData(kSide, kSide);
 
-  function redraw() {
+  // The renderer's option name of a parameter: "insetPeriod" -> "inset-period".
+  const optionName = (parameter) => parameter.replace(/[A-Z]/g, (c) => `-${c.toLowerCase()}`);
+  const kOptionField = new Map(kReadingOrder.filter(([, parameter]) => parameter !== null)
+      .map(([id, parameter]) => [optionName(parameter), byId(id)]));
+
+  // The texts the address's fragment gives, by option name, in its order. A part whose
+  // escapes are not well formed is taken as it stands, to be shown as typed.
+  function textsInAddress() {
+    const texts = [];
+    for (const part of window.location.hash.slice(1).split('&')) {
+      const equals = part.indexOf('=');
+      if (equals < 0) continue;
+      const decoded = (text) => {
+        try {
+          return decodeURIComponent(text);
+        } catch {
+          return text;
+        }
+      };
+      texts.push([decoded(part.slice(0, equals)), decoded(part.slice(equals + 1))]);
+    }
+    return texts;
+  }
+
+  // Puts the address's texts into their fields and the pattern group; a pattern that is not
+  // one of the words is the package's error for it.
+  function takeAddress(texts) {
+    let pattern = null;
+    for (const [option, text] of texts) {
+      if (option === 'pattern') pattern = text;
+      else if (kOptionField.has(option)) kOptionField.get(option).value = text;
+    }
+    if (pattern === null) return;
+    const index = kPatternNames.indexOf(pattern);
+    if (index < 0) {
+      gratings.draw({pattern});  // throws the pattern's ConvertError
+      throw new Error(`unknown pattern '${pattern}'`);
+    }
+    radios[index].checked = true;
+  }
+
+  // Writes the figure's texts into the address's fragment, in place of what it held.
+  function nameInAddress(params) {
+    const fragment = Object.keys(gratings.defaults)
+        .map((parameter) => `${optionName(parameter)}=${encodeURIComponent(params[parameter])}`)
+        .join('&');
+    window.history.replaceState(window.history.state, '', `#${fragment}`);
+  }
+
+  function redraw({address = true} = {}) {
     const params = readFigureParams();
     const figure = gratings.draw(params, {out: picture.data});
     context.putImageData(picture, 0, 0);
     shown = params;
+    if (address) nameInAddress(params);
     form.dataset.figures = String(Number(form.dataset.figures || 0) + 1);
     if (figure.error !== null) throw figure.error;
   }
@@ -110,24 +171,66 @@
     }
   }
 
+  // The browser lets a script close only a window that a script opened; in any other tab
+  // window.close() does nothing, and the page says so rather than leave the key unanswered.
   function close() {
-    window.close();  // a no-op where the browser does not let the page close its window
+    window.close();
+    if (!window.closed) {
+      run(() => {
+        throw new Error('The browser lets this page close only a window that a page opened; ' +
+                        'close this tab from the browser (Ctrl+W)');
+      });
+    }
   }
 
-  // The File menu: opened by a click on its title, closed by a choice, a click elsewhere or
-  // Escape.
+  // The File menu: opened by a click on its title, or by F10 or Alt+F with its first item
+  // focused; closed by a choice, a click elsewhere, Escape or Tab, the focus then going back
+  // to where it was before the keys opened it.
   const menuTitle = byId('file1');
   const menuItems = byId('file1-items');
+  const items = [...menuItems.querySelectorAll('[role=menuitem]')];
+  let focusBeforeMenu = null;
   function openMenu(open) {
     menuItems.hidden = !open;
     menuTitle.setAttribute('aria-expanded', String(open));
+    if (!open && focusBeforeMenu !== null) {
+      if (menuItems.contains(document.activeElement) && focusBeforeMenu.isConnected) {
+        focusBeforeMenu.focus();
+      }
+      focusBeforeMenu = null;
+    }
+  }
+  function openMenuFromKeys() {
+    focusBeforeMenu = document.activeElement instanceof HTMLElement ? document.activeElement
+                                                                    : null;
+    openMenu(true);
+    items[0].focus();
   }
   menuTitle.addEventListener('click', () => openMenu(menuItems.hidden));
   document.addEventListener('pointerdown', (event) => {
     if (!menuItems.hidden && !event.target.closest('.menu')) openMenu(false);
   });
   menuTitle.parentElement.addEventListener('keydown', (event) => {
-    if (event.key === 'Escape') openMenu(false);
+    const at = items.indexOf(event.target);
+    if (event.key === 'Escape' || event.key === 'Tab') {
+      event.preventDefault();
+      openMenu(false);
+    } else if (at >= 0 && (event.key === 'ArrowDown' || event.key === 'ArrowUp')) {
+      event.preventDefault();
+      items[(at + (event.key === 'ArrowDown' ? 1 : items.length - 1)) % items.length].focus();
+    }
+  });
+  document.addEventListener('keydown', (event) => {
+    const f10 = event.key === 'F10' && !event.shiftKey && !event.ctrlKey && !event.altKey &&
+                !event.metaKey;
+    const altF = event.code === 'KeyF' && event.altKey && !event.shiftKey && !event.ctrlKey &&
+                 !event.metaKey;
+    // Not while a dialog (the error box, the save dialog) holds the page.
+    if ((f10 || altF) && document.querySelector('dialog[open]') === null) {
+      event.preventDefault();
+      if (menuItems.hidden) openMenuFromKeys();
+      else openMenu(false);
+    }
   });
   const menuCommand = (id, command) => byId(id).addEventListener('click', () => {
     openMenu(false);
@@ -171,7 +274,22 @@
     }
   });
 
-  await run(redraw);
+  // The address's figure, drawn over the default one, or its error shown.
+  async function drawAddress(texts) {
+    await run(() => {
+      takeAddress(texts);
+      redraw();
+    });
+  }
+  window.addEventListener('hashchange', () => drawAddress(textsInAddress()));
+
+  const linked = textsInAddress();
+  if (linked.length === 0) {
+    await run(redraw);
+  } else {
+    await run(() => redraw({address: false}));
+    await drawAddress(linked);
+  }
   form.removeAttribute('aria-busy');
   form.dataset.ready = '';
 })();

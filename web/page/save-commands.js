@@ -3,7 +3,8 @@
 // Save As asks for a file name and a type in the save dialog (the remembered ones filled in);
 // once accepted they are remembered, and the file is saved. Save saves under the remembered
 // name at once, or runs Save As while there is none. Cancel (or Escape) saves nothing and
-// leaves what was remembered. Saving is a download: the file gets the name exactly as typed,
+// leaves what was remembered; so does a name too long for the browser to download under,
+// which Save As refuses with a message. Saving is a download: the file gets the name exactly as typed,
 // no extension added, and holds the picture as it stands, in the chosen type whatever the
 // name's extension. Nothing is kept between visits of the page.
 'use strict';
@@ -52,9 +53,21 @@ window.SaveCommands = (() => {
     download(encode(remembered.type), remembered.name);
   }
 
+  // Chromium downloads into "<name>.crdownload" first, so on a file system whose names hold
+  // 255 bytes (Linux, macOS) it cancels, without a word, a download whose name takes more
+  // than 244 bytes of UTF-8. Such a name is refused here, with a message, before anything is
+  // remembered.
+  const kLongestName = 244;
+  const utf8Length = (text) => new TextEncoder().encode(text).length;
+
   async function saveAs(encode) {
     const chosen = await ask(remembered);
     if (chosen === null) return;
+    const length = utf8Length(chosen.name);
+    if (length > kLongestName) {
+      throw new Error(`The file name is too long: it takes ${length} bytes, and the browser ` +
+                      `cancels a download whose name takes more than ${kLongestName}`);
+    }
     remembered = chosen;
     return save(encode);
   }

@@ -5,6 +5,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { inspect } from 'node:util';
+import { runInNewContext } from 'node:vm';
 
 import { bmp, convert, draw, png, defaults, version, ConvertError, FigureError } from '../index.js';
 import { firstDifference, render, renderer } from './support.js';
@@ -93,6 +94,8 @@ test('numbers and objects that no field could hold are TypeError or RangeError',
     [{ radius: {} }, TypeError], [{ radius: [1] }, TypeError], [{ colour: 1 }, TypeError],
     [{ inset_period: 4 }, TypeError], [{ 'inset-period': 4 }, TypeError],
     [null, TypeError], [5, TypeError], ['radius=5', TypeError], [[], TypeError],
+    [new Map([['radius', 150]]), TypeError], [new Map(), TypeError], [new Set(['radius']), TypeError],
+    [new WeakMap(), TypeError], [runInNewContext("new Map([['radius', 150]])"), TypeError],
   ];
   for (const [params, kind] of cases) {
     for (const call of [draw, bmp, png]) {

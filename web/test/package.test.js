@@ -1,6 +1,6 @@
-// The package as a user gets it: `npm pack` makes the tarball, which installs into an empty
-// folder with no network (the package has no dependencies), and a script there imports it by
-// name and draws the renderer's figure.
+// The package as a user gets it: `npm pack` makes the tarball (with the licence it declares),
+// which installs into an empty folder with no network (the package has no dependencies), and
+// an ES module script and a CommonJS one there import it by name and draw the renderer's figure.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
@@ -27,8 +27,8 @@ test('the packed tarball installs offline into an empty folder and draws', (t) =
     path.join(root, 'web'), npmEnv));
   const files = packed[0].files.map((f) => f.path).sort();
   assert.deepEqual(files,
-    ['README.md', 'dist/gratings-core.mjs', 'index.d.ts', 'index.js', 'package.json',
-      'page/device-pixels.js']);
+    ['LICENSE', 'README.md', 'dist/gratings-core.mjs', 'index.d.ts', 'index.js', 'jspsych.d.ts',
+      'jspsych.js', 'package.json', 'page/device-pixels.js']);
 
   const user = path.join(work, 'user');
   run('mkdir', [user], work);
@@ -41,17 +41,32 @@ test('the packed tarball installs offline into an empty folder and draws', (t) =
   writeFileSync(path.join(user, 'use.js'), `
 import { createHash } from 'node:crypto';
 import { draw, bmp, version } from 'gratings';
+import GratingsPlugin from 'gratings/jspsych';
 const picture = draw({ pattern: 'plaid', radius: 150 });
 console.log(JSON.stringify({
   version, width: picture.width, height: picture.height, error: picture.error,
+  plugin: [GratingsPlugin.info.name, GratingsPlugin.info.version, GratingsPlugin.info.parameters.inset_period.default],
   bmp: createHash('sha256').update(bmp({ pattern: 'plaid', radius: '150' })).digest('hex'),
 }));
 `);
+  assert.equal(readFileSync(path.join(user, 'node_modules/gratings/LICENSE'), 'utf8'),
+    readFileSync(path.join(root, 'LICENSE'), 'utf8'));
   const out = JSON.parse(run(process.execPath, ['use.js'], user));
   const native = render({ pattern: 'plaid', radius: 150 }, 'bmp').file;
+  const version = JSON.parse(readFileSync(path.join(root, 'web/package.json'), 'utf8')).version;
   assert.deepEqual(out, {
-    version: JSON.parse(readFileSync(path.join(root, 'web/package.json'), 'utf8')).version,
-    width: 500, height: 500, error: null,
+    version,
+    width: 500, height: 500, error: null, plugin: ['gratings', version, '4'],
     bmp: createHash('sha256').update(native).digest('hex'),
   });
+
+  // CommonJS cannot require() the package (an ES module with a top-level await): the README's
+  // way in, import(), works from a CommonJS script.
+  writeFileSync(path.join(user, 'use.cjs'), `
+const { createHash } = require('node:crypto');
+import('gratings').then(({ bmp }) => {
+  console.log(createHash('sha256').update(bmp({ pattern: 'plaid', radius: '150' })).digest('hex'));
+});
+`);
+  assert.equal(run(process.execPath, ['use.cjs'], user).trim(), out.bmp);
 });
