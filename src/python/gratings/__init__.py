@@ -42,19 +42,19 @@ if _t.TYPE_CHECKING:
     # A picture: a uint8 array of shape (500, 500, 3) or (500, 500).
     Picture: _t.TypeAlias = _npt.NDArray[_np.uint8]
 else:
-    # The same at run time, so that typing.get_type_hints() resolves the annotations, which
-    # name it in quotes; without NumPy (which saving and reading do not need) any value.
+    # The same at run time (numpy.typing.NDArray[numpy.uint8] is this alias), so that
+    # typing.get_type_hints() resolves the annotations, which name it in quotes; without NumPy
+    # (which saving and reading do not need), any value.
     try:
         import numpy as _np
-        import numpy.typing as _npt
     except ModuleNotFoundError as _e:
         if _e.name != "numpy":
             raise
         Picture = _t.Any
         del _e
     else:
-        Picture = _npt.NDArray[_np.uint8]
-        del _np, _npt
+        Picture = _np.ndarray[_t.Any, _np.dtype[_np.uint8]]
+        del _np
 
 __version__: str = _core.__version__
 
