@@ -357,7 +357,8 @@ def save(
         FileNotFoundError, with the path and the reason).
     KeyboardInterrupt
         Ctrl-C while the save waits (for a named pipe's reader, or a slow reader): the save
-        stops within a tenth of a second; nothing is written and nothing is left behind.
+        stops at once (it looks at the signals every 50 ms); nothing is written and nothing
+        is left behind.
     ValueError
         A NUL byte in the path, an unknown format or one the path's suffix contradicts, or
         a value as for draw(); then no file is written.
