@@ -396,7 +396,7 @@ def test_type_hints_resolve_at_run_time():
 
 def test_the_module_shows_only_its_own_names():
     shown = set(dir(gratings))
-    for imported in ("os", "sys", "io", "cast", "Any", "Literal", "TypedDict", "Union",
+    for imported in ("os", "sys", "io", "errno", "cast", "Any", "Literal", "TypedDict", "Union",
                      "TYPE_CHECKING", "np", "npt"):
         assert imported not in shown
     public = {name for name in shown if not name.startswith("_")}

@@ -27,6 +27,7 @@ Example::
 
 # Every name this module imports is private (a leading "_"), so that dir(gratings) and
 # "from gratings import *" show only the module's own public names.
+import errno as _errno
 import io as _io
 import os as _os
 import sys as _sys
@@ -193,6 +194,18 @@ def _draw_figure(figure: _core.Figure, out: object, mode: str) -> "Picture":
     return _t.cast("Picture", picture)
 
 
+def _stop_with_picture(figure: _core.Figure, stop: tuple[str, str]) -> FigureError:
+    """The error of a drawing that stopped while writing a file, with the picture as painted
+    until then (None without NumPy)."""
+    try:
+        picture: "Picture | None" = _draw_figure(figure, None, "RGB")
+    except FigureError as e:
+        picture = e.picture
+    except ImportError:
+        picture = None
+    return _stop(stop, picture)
+
+
 def _path_bytes(path: Path) -> tuple[bytes, str | bytes]:
     """The path's bytes, as open() would use them, and the path as the caller gave it."""
     shown = _os.fspath(path)
@@ -213,7 +226,8 @@ def _write_all(file: BinaryWriter, data: bytes) -> None:
         written = file.write(data)
         if written is None:
             if isinstance(file, _io.RawIOBase):  # a non-blocking file that had no room
-                raise BlockingIOError(11, "the file object took no bytes (it does not block)")
+                raise BlockingIOError(_errno.EAGAIN,
+                                      "the file object took no bytes (it does not block)")
             return  # a writer that returns nothing takes everything
         if not isinstance(written, int) or written < 0 or written > len(data):
             raise OSError(f"the file object's write() gave {written!r}")
@@ -236,13 +250,7 @@ def _save(figure: _core.Figure, path: "Path | BinaryWriter", format: "Format | N
         file, shown = _path_bytes(_t.cast(Path, path))
         stop = figure.save(file, shown, format, bool(keep_partial))
     if stop is not None:
-        try:
-            picture: "Picture | None" = _draw_figure(figure, None, "RGB")
-        except FigureError as e:
-            picture = e.picture
-        except ImportError:
-            picture = None
-        raise _stop(stop, picture)
+        raise _stop_with_picture(figure, stop)
 
 
 def draw(
@@ -528,13 +536,7 @@ def figure(
          surround_period, radius, background))
     png, stop = core.render("", "png", False)
     if stop is not None:
-        try:
-            picture: "Picture | None" = _draw_figure(core, None, "RGB")
-        except FigureError as e:
-            picture = e.picture
-        except ImportError:
-            picture = None
-        raise _stop(stop, picture)
+        raise _stop_with_picture(core, stop)
     return Figure(core, png)
 
 
