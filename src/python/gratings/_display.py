@@ -11,7 +11,9 @@ figure keeps about the size it has at a ratio of 1):
 - Its corner is moved (position: relative, left and top) to the nearest place at or after its
   own where both of its device coordinates are whole.
 - It is fitted again whenever the ratio changes (zoom, another screen), the page is resized or
-  scrolled, or fonts load.
+  scrolled, fonts load, or the figures' element changes its size or is shown again (a notebook
+  may take an output out of the page while it is scrolled away, and put it back). The script
+  keeps listening for as long as the page lives, since an output taken out may come back.
 
 Without the script (an output that a notebook shows without running its scripts, or a static
 HTML export viewed as such), each image is 500 x 500 page pixels, which is exact at every whole
@@ -42,7 +44,7 @@ _FIT_SCRIPT = """\
   }
   function toUnits(pixels) { return Math.ceil(pixels / unit - 1e-6) * unit; }
   function fit() {
-    if (!root.isConnected) { stop(); return; }
+    if (!root.isConnected) return;
     var ratio = window.devicePixelRatio || 1;
     var k = Math.max(1, Math.floor(ratio));
     var side = toUnits(@SIDE@ * k / ratio) + 'px';
@@ -59,20 +61,12 @@ _FIT_SCRIPT = """\
       img.style.top = shift(corner.top + window.scrollY) + 'px';
     });
   }
-  var query = null;
   function watchRatio() {
-    query = matchMedia('(resolution: ' + (window.devicePixelRatio || 1) + 'dppx)');
-    query.addEventListener('change', ratioChanged, {once: true});
+    matchMedia('(resolution: ' + (window.devicePixelRatio || 1) + 'dppx)')
+        .addEventListener('change', ratioChanged, {once: true});
   }
   function ratioChanged() { watchRatio(); fit(); }
   var resized = new ResizeObserver(fit);
-  function stop() {
-    query.removeEventListener('change', ratioChanged);
-    resized.disconnect();
-    window.removeEventListener('resize', fit);
-    document.removeEventListener('scroll', fit, true);
-    if (document.fonts) document.fonts.removeEventListener('loadingdone', fit);
-  }
   watchRatio();
   resized.observe(document.documentElement);
   resized.observe(root);
