@@ -47,6 +47,11 @@ def test_signatures_are_the_parameter_table():
     assert core.Figure(tuple(core.DEFAULT_VALUES)).texts == tuple(gratings.DEFAULTS.values())
 
     assert list(inspect.signature(gratings.read_params).parameters) == ["path"]
+    # figure() takes draw()'s nine values, with the same defaults and types.
+    figure = inspect.signature(gratings.figure)
+    assert list(figure.parameters.values()) == list(draw.parameters.values())[:9]
+    doc = gratings.figure.__doc__
+    assert all(f"\n    {keyword} : " in doc for keyword in KEYWORDS)
 
 
 def test_help_shows_the_types():
