@@ -484,6 +484,31 @@ def test_read_params_reads_file_objects_and_bytes(tmp_path):
             gratings.read_params(text)
 
 
+def test_read_params_of_bytes_agrees_with_the_file_of_those_bytes(tmp_path):
+    """Damaged copies of a PNG file, read from memory and from a file: the same texts, or the
+    same error with the file's name in place of <bytes>."""
+    gratings.save(tmp_path / "figure.png", pattern="plaid", radius="$40")
+    data = (tmp_path / "figure.png").read_bytes()
+    random = np.random.default_rng(40)
+    path = tmp_path / "copy.png"
+    for case in range(300):
+        copy = bytearray(data)
+        if case % 3 == 0:
+            copy = copy[:int(random.integers(0, len(copy)))]
+        for _ in range(int(random.integers(0, 4))):
+            if copy:
+                copy[int(random.integers(0, len(copy)))] = int(random.integers(0, 256))
+        path.write_bytes(copy)
+        try:
+            from_file = gratings.read_params(path)
+        except ValueError as e:
+            with pytest.raises(ValueError) as caught:
+                gratings.read_params(memoryview(copy))
+            assert str(caught.value) == str(e).replace(f"'{path}'", "'<bytes>'"), case
+        else:
+            assert gratings.read_params(bytes(copy)) == from_file, case
+
+
 # ---- Ctrl-C while a save waits --------------------------------------------------------------
 
 INTERRUPTED = r"""
