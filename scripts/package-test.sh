@@ -183,6 +183,7 @@ dpkg-deb -x "$python_deb" "$python_tree"
 module_dir=./usr/lib/python3/dist-packages/gratings
 extension=$(cd "$python_tree" && ls $module_dir/_gratings.cpython-*.so)
 expected_python_files="$module_dir/__init__.py 644
+$module_dir/_display.py 644
 $module_dir/_gratings.pyi 644
 $module_dir/py.typed 644
 $extension 644

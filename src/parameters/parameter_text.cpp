@@ -43,7 +43,7 @@ FigureTexts ParseParameterText(std::string_view text) {
     texts[*slot] = *value;
   }
   for (std::size_t i = 0; i < kParameterCount; ++i) {
-    if (!seen[i]) throw UsageError("no '" + std::string(kParameters[i].key) + "' line");
+    if (!seen[i]) throw UsageError("has no '" + std::string(kParameters[i].key) + "' line");
   }
   return texts;
 }

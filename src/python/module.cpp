@@ -10,20 +10,27 @@
 // that cannot be read or written an OSError subclass carrying the path as the caller gave it
 // and the reason. A drawing that stops is returned as (kind, message), kind "invalid" or
 // "zero", for the Python side to raise with the picture it holds. Drawing and writing run
-// without the GIL.
+// without the GIL; a save that waits (a named pipe without a reader, a slow reader) sees the
+// signals Python handles, so that Ctrl-C ends it with KeyboardInterrupt and nothing written.
 #include <pybind11/pybind11.h>
 
+#include <stdio.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
+#include <future>
 #include <limits>
 #include <memory>
 #include <new>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "figure/canvas.h"
@@ -105,6 +112,13 @@ struct Figure {
   TFigureParams params;
 };
 
+// NumPy's truth values (numpy.bool_, named numpy.bool in NumPy 2) offer an index as Python's
+// bool does; like bool, they are refused as numbers.
+bool IsNumpyBool(py::handle value) {
+  const std::string_view name = Py_TYPE(value.ptr())->tp_name;
+  return name == "numpy.bool_" || name == "numpy.bool";
+}
+
 // Converts `value`, the value given for parameter `i`, into `figure`. Values are converted in
 // table order, so the first bad one is the one the window would report. The messages name the
 // keyword and show the value as Python writes it, then the program's own message.
@@ -124,12 +138,19 @@ void ConvertValue(std::size_t i, py::handle value, Figure& figure) {
     }
     return;
   }
-  if (PyBool_Check(value.ptr()) || !PyIndex_Check(value.ptr())) {
-    Raise(PyExc_TypeError, py::str("{} takes an int or a str, not {}")
-                               .format(keyword, Py_TYPE(value.ptr())->tp_name));
+  const py::str refused = py::str("{} takes an int or a str, not {}")
+                             .format(keyword, Py_TYPE(value.ptr())->tp_name);
+  if (PyBool_Check(value.ptr()) || IsNumpyBool(value) || !PyIndex_Check(value.ptr())) {
+    Raise(PyExc_TypeError, refused);
   }
   const py::int_ number = py::reinterpret_steal<py::int_>(PyNumber_Index(value.ptr()));
-  if (!number) throw py::error_already_set();
+  if (!number) {
+    // An object that offers an index but has none to give (a NumPy array of several values):
+    // the same refusal, naming the keyword, with the object's own reason as its cause.
+    if (!PyErr_ExceptionMatches(PyExc_TypeError)) throw py::error_already_set();
+    py::raise_from(PyExc_TypeError, py::cast<std::string>(refused).c_str());
+    throw py::error_already_set();
+  }
   int overflow = 0;
   const long long v = PyLong_AsLongLongAndOverflow(number.ptr(), &overflow);
   if (pattern) {
@@ -302,6 +323,44 @@ PictureFormat FormatOf(const std::string& path, py::handle format) {
   }
 }
 
+// Writes `bytes` to `file` with WriteFile, waiting for a named pipe's reader, on a thread of
+// its own, while this thread looks at Python's signals every 50 ms. A signal whose handler
+// raises (Ctrl-C: KeyboardInterrupt) cancels the save, which then ends as a failed one (the old
+// file as it was, no temporary left, the pipe never opened), and that exception is raised.
+// Called with the GIL held; waits without it. Returns the system's reason of a failed save.
+std::optional<int> WriteWatchingSignals(const std::string& file,
+                                        std::span<const std::uint8_t> bytes) {
+  std::atomic<bool> cancel{false};
+  WriteLimits limits;
+  limits.cancel = &cancel;
+  auto writing = std::async(std::launch::async, [&]() -> std::optional<int> {
+    try {
+      WriteFile(file, bytes, PipeWait::kWaitForReader, nullptr, limits);
+    } catch (const EFCreateError& e) {
+      return e.ErrorNumber();
+    } catch (const EWriteError& e) {
+      return e.ErrorNumber();
+    }
+    return std::nullopt;
+  });
+  for (;;) {
+    std::future_status status;
+    {
+      py::gil_scoped_release unlocked;
+      status = writing.wait_for(std::chrono::milliseconds(50));
+    }
+    if (status == std::future_status::ready) return writing.get();
+    if (PyErr_CheckSignals() != 0) {
+      cancel = true;
+      {
+        py::gil_scoped_release unlocked;
+        writing.wait();
+      }
+      throw py::error_already_set();
+    }
+  }
+}
+
 // Writes the picture file of `figure` to `file`, as gratings-render does (with --keep-partial
 // when `keep_partial` is set). Returns None, or the (kind, message) of the drawing's stop:
 // then no file is written, unless `keep_partial` asks for the picture as painted until then.
@@ -310,42 +369,48 @@ py::object Save(const Figure& figure, const std::string& file_bytes, py::handle 
   const std::string& file = CheckedPath(file_bytes, shown);
   const PictureFormat picture_format = FormatOf(file, format);
   RenderedFigure rendered;
-  std::optional<int> write_error;  // the system's reason
   {
     py::gil_scoped_release unlocked;
     rendered = RenderFigure(figure.texts, figure.params, picture_format, keep_partial);
-    if (!rendered.file.empty()) {
-      try {
-        WriteFile(file, rendered.file, PipeWait::kWaitForReader);
-      } catch (const EFCreateError& e) {
-        write_error = e.ErrorNumber();
-      } catch (const EWriteError& e) {
-        write_error = e.ErrorNumber();
-      }
+  }
+  if (!rendered.file.empty()) {
+    if (const std::optional<int> write_error = WriteWatchingSignals(file, rendered.file)) {
+      RaiseOsError(*write_error, shown);
     }
   }
-  if (write_error) RaiseOsError(*write_error, shown);
   if (rendered.draw_error) return Stop(*rendered.draw_error, figure.params);
   return py::none();
 }
 
-// The nine texts kept in the PNG file `file`, in table order.
-py::tuple ReadParams(const std::string& file_bytes, py::handle shown) {
-  const std::string& file = CheckedPath(file_bytes, shown);
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> stream(std::fopen(file.c_str(), "rb"),
-                                                         &std::fclose);
-  if (!stream) RaiseOsError(errno, shown);
-  // A folder opens for reading here; open() refuses it, and so does this.
-  struct stat status;
-  if (fstat(fileno(stream.get()), &status) == 0 && S_ISDIR(status.st_mode)) {
-    RaiseOsError(EISDIR, shown);
+// The picture file of `figure` as bytes, for a file object: (bytes, None), or when the drawing
+// stops (bytes of the picture as painted until then with `keep_partial`, else None; the stop's
+// (kind, message)). `name`, the file object's name ("" without one), decides the format as a
+// path's does.
+py::tuple Render(const Figure& figure, py::handle name, py::handle format, bool keep_partial) {
+  const PictureFormat picture_format = FormatOf(TextOf(name), format);
+  RenderedFigure rendered;
+  {
+    py::gil_scoped_release unlocked;
+    rendered = RenderFigure(figure.texts, figure.params, picture_format, keep_partial);
   }
+  py::object file = py::none();
+  if (!rendered.file.empty()) {
+    file = py::bytes(reinterpret_cast<const char*>(rendered.file.data()), rendered.file.size());
+  }
+  py::object stop = py::none();
+  if (rendered.draw_error) stop = Stop(*rendered.draw_error, figure.params);
+  return py::make_tuple(file, stop);
+}
+
+// The nine texts kept in the PNG file open at `stream`, in table order; `file` names it in the
+// messages.
+py::tuple ReadTexts(std::FILE* stream, const std::string& file) {
   FigureTexts texts;
   std::optional<std::string> error;
   {
     py::gil_scoped_release unlocked;
     try {
-      texts = ReadFigureTextsFromPng(stream.get(), file);
+      texts = ReadFigureTextsFromPng(stream, file);
     } catch (const Exception& e) {
       error = e.Message();
     }
@@ -360,6 +425,35 @@ py::tuple ReadParams(const std::string& file_bytes, py::handle shown) {
   py::tuple result(kParameterCount);
   for (std::size_t i = 0; i < kParameterCount; ++i) result[i] = StrOf(texts[i]);
   return result;
+}
+
+// The nine texts kept in a PNG file's bytes, `data` (any buffer); `name` names them in the
+// messages.
+py::tuple ReadParamsFromBytes(py::handle data, py::handle name) {
+  Py_buffer view;
+  if (PyObject_GetBuffer(data.ptr(), &view, PyBUF_SIMPLE) != 0) throw py::error_already_set();
+  const std::unique_ptr<Py_buffer, void (*)(Py_buffer*)> release(&view, &PyBuffer_Release);
+  // (An empty buffer is a stream at its end: glibc 2.22 and later.)
+  static char nothing = 0;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> stream(
+      fmemopen(view.len == 0 ? &nothing : view.buf, static_cast<std::size_t>(view.len), "r"),
+      &std::fclose);
+  if (!stream) RaiseOsError(errno, name);
+  return ReadTexts(stream.get(), TextOf(name));
+}
+
+// The nine texts kept in the PNG file `file`, in table order.
+py::tuple ReadParams(const std::string& file_bytes, py::handle shown) {
+  const std::string& file = CheckedPath(file_bytes, shown);
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> stream(std::fopen(file.c_str(), "rb"),
+                                                         &std::fclose);
+  if (!stream) RaiseOsError(errno, shown);
+  // A folder opens for reading here; open() refuses it, and so does this.
+  struct stat status;
+  if (fstat(fileno(stream.get()), &status) == 0 && S_ISDIR(status.st_mode)) {
+    RaiseOsError(EISDIR, shown);
+  }
+  return ReadTexts(stream.get(), file);
 }
 
 }  // namespace
@@ -388,7 +482,15 @@ PYBIND11_MODULE(_gratings, m) {
              bool keep_partial) {
             return Save(figure, std::string(file), shown, format, keep_partial);
           },
-          py::arg("file"), py::arg("shown"), py::arg("format"), py::arg("keep_partial"));
+          py::arg("file"), py::arg("shown"), py::arg("format"), py::arg("keep_partial"))
+      .def(
+          "render",
+          &Render,
+          py::arg("name"), py::arg("format"), py::arg("keep_partial"));
+  m.def(
+      "read_params_from_bytes",
+      &ReadParamsFromBytes,
+      py::arg("data"), py::arg("name"));
   m.def(
       "read_params",
       [](const py::bytes& file, py::handle shown) { return ReadParams(std::string(file), shown); },

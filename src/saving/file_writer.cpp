@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -40,6 +41,7 @@ struct SaveSettings {
   bool named_temporary = false;
   std::size_t memory_backup_limit = std::size_t{64} << 20;
   bool new_file_flushed_later = false;  // Durability::kLaterForNewFiles
+  const std::atomic<bool>* cancel = nullptr;  // WriteLimits::cancel, seen while a pipe waits
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -282,12 +284,23 @@ void WriteStream(int fd, std::span<const std::uint8_t> bytes, const WriteFunctio
 }
 
 // Opens `name` in `dir_fd` for writing without creating or truncating it. Gives -1 with errno
-// set when it cannot. A named pipe with no reader gives ENXIO unless `pipe` says to wait.
+// set when it cannot. A named pipe with no reader gives ENXIO unless `pipe` says to wait; with
+// `cancel`, the wait looks for a reader every 20 ms and gives ECANCELED once `cancel` is set.
 // The descriptor is one of the saves' own (see save_descriptors.h).
-int OpenExisting(int dir_fd, const std::string& name, int extra_flags, PipeWait pipe) {
+int OpenExisting(int dir_fd, const std::string& name, int extra_flags, PipeWait pipe,
+                 const std::atomic<bool>* cancel) {
   const int flags = O_WRONLY | O_NOCTTY | O_CLOEXEC | extra_flags;
   int fd = OpenOwn([&] { return openat(dir_fd, name.c_str(), flags | O_NONBLOCK, 0666); });
-  if (fd < 0 && errno == ENXIO && pipe == PipeWait::kWaitForReader) {
+  if (fd < 0 && errno == ENXIO && pipe == PipeWait::kWaitForReader && cancel != nullptr) {
+    while (fd < 0 && errno == ENXIO) {
+      if (cancel->load()) {
+        errno = ECANCELED;
+        return -1;
+      }
+      poll(nullptr, 0, 20);
+      fd = OpenOwn([&] { return openat(dir_fd, name.c_str(), flags | O_NONBLOCK, 0666); });
+    }
+  } else if (fd < 0 && errno == ENXIO && pipe == PipeWait::kWaitForReader) {
     // Waiting for a reader happens outside the list's lock: only a named pipe waits here.
     fd = OpenOwn(
         [&] {
@@ -376,13 +389,13 @@ void Save(const std::string& path, std::span<const std::uint8_t> bytes, PipeWait
 
   const QuietWriteSignals quiet;
   for (;;) {
-    UniqueFd fd = UniqueFd::Own(OpenExisting(dir_fd.get(), name, 0, pipe));
+    UniqueFd fd = UniqueFd::Own(OpenExisting(dir_fd.get(), name, 0, pipe, settings.cancel));
     if (!fd.valid()) {
       if (errno != ENOENT) throw EFCreateError(path);
       if (CreateNew(path, dir_fd.get(), name, bytes, settings, claims)) return;
       // The name exists after all: a symbolic link to a file that does not exist yet, which
       // the kernel creates through the link as for a shell redirect, or a file made meanwhile.
-      fd = UniqueFd::Own(OpenExisting(dir_fd.get(), name, O_CREAT, pipe));
+      fd = UniqueFd::Own(OpenExisting(dir_fd.get(), name, O_CREAT, pipe, settings.cancel));
       if (!fd.valid()) throw EFCreateError(path);
     }
     struct stat st;
@@ -435,6 +448,7 @@ void WriteFile(const std::string& path, std::span<const std::uint8_t> bytes, Pip
                WriteClaims* claims, const WriteLimits& limits, Durability durability) {
   SaveSettings settings;
   settings.new_file_flushed_later = durability == Durability::kLaterForNewFiles;
+  settings.cancel = limits.cancel;
   if (limits.stall_limit.count() > 0 || limits.cancel != nullptr) {
     settings.write = [&limits](int fd, const void* data, std::size_t size) {
       return WriteWithin(limits, fd, data, size);

@@ -92,11 +92,13 @@ namespace gratings {
 
 enum class PipeWait { kFailAtOnce, kWaitForReader };
 
-// Limits for a save that must not hold its caller for long (the window's): with a stall limit,
-// a device or pipe that takes no byte for that long (a reader that does not read, a stalled
-// device) fails the save; with `cancel`, setting it fails the save at the next piece written
-// (64 KiB) or within a tenth of a second of waiting for room. Either way the save ends as any
-// failed one, with EWriteError (ETIMEDOUT or ECANCELED) and the old file as it was.
+// Limits for a save that must not hold its caller for long (the window's, the Python module's):
+// with a stall limit, a device or pipe that takes no byte for that long (a reader that does not
+// read, a stalled device) fails the save; with `cancel`, setting it fails the save at the next
+// piece written (64 KiB) or within a tenth of a second of waiting for room. Either way the save
+// ends as any failed one, with EWriteError (ETIMEDOUT or ECANCELED) and the old file as it was.
+// With `cancel`, a wait for a named pipe's reader (PipeWait::kWaitForReader) looks for one every
+// 20 ms and ends, once `cancel` is set, with EFCreateError (ECANCELED), the pipe never opened.
 struct WriteLimits {
   std::chrono::milliseconds stall_limit{0};  // 0: no limit
   const std::atomic<bool>* cancel = nullptr;

@@ -469,7 +469,7 @@ TEST_F(RenderTest, FromAFileWithoutTexts) {
   const Case cases[] = {
       {"plain.png", "holds no gratings-parameters text"},
       {"other.png", "holds no gratings-parameters text"},
-      {"bad.png", "gratings-parameters no 'pattern' line"},
+      {"bad.png", "gratings-parameters has no 'pattern' line"},
       {"range.png", "gratings-parameters holds a list or a range ('1:4294967295:1')"},
       {"two.png", "' holds two gratings-parameters texts (chunks 2 and 4)"},
       {"idat.png", "' is a damaged PNG file (PNG: a chunk's checksum does not match)"},

@@ -44,8 +44,8 @@ TEST(ParameterTextTest, MalformedParameterTexts) {
     std::string message;
   };
   const Case cases[] = {
-      {"", "no 'pattern' line"},
-      {"pattern=plaid\n", "no 'inset-low' line"},
+      {"", "has no 'pattern' line"},
+      {"pattern=plaid\n", "has no 'inset-low' line"},
       {good.substr(0, good.size() - 1), "line 9 does not end"},
       {good + "radius=5\n", "line 10 repeats 'radius'"},
       {good + "size=5\n", "line 10 names an unknown parameter 'size'"},

@@ -40,7 +40,7 @@ GRATINGS_RENDER=$render "$work/venv/bin/python" -m pytest -q -p no:cacheprovider
 wheels=("$work"/tree/dist/gratings-*.whl)
 [ ${#wheels[@]} -eq 1 ] && [ -f "${wheels[0]}" ] || fail "no single wheel in dist/"
 listing=$("$python" -m zipfile -l "${wheels[0]}")
-for file in gratings/__init__.py gratings/_gratings.pyi gratings/py.typed 'gratings/_gratings\.cpython-.*\.so'; do
+for file in gratings/__init__.py gratings/_display.py gratings/_gratings.pyi gratings/py.typed 'gratings/_gratings\.cpython-.*\.so'; do
   grep -Eq "^$file " <<<"$listing" || fail "the wheel lacks $file: $listing"
 done
 

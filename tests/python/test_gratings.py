@@ -1,10 +1,16 @@
 """The Python module against gratings-render: the same pictures, the same files."""
 
+import io
 import os
 import pathlib
+import signal
 import struct
 import subprocess
+import sys
+import textwrap
 import threading
+import time
+import zlib
 
 import numpy as np
 import pytest
@@ -156,6 +162,11 @@ def test_a_drawing_that_stops_raises_with_the_partial_picture(tmp_path, texts, e
         ({"radius": 10**30}, OverflowError, "outside the 32-bit range"),
         ({"radius": 1.5}, TypeError, "radius takes an int or a str"),
         ({"radius": True}, TypeError, "radius takes an int or a str"),
+        # NumPy's truth value, like bool; an array of several values, which has no index.
+        ({"radius": np.bool_(True)}, TypeError, "radius takes an int or a str, not numpy.bool"),
+        ({"inset_low": np.array([100])}, TypeError,
+         "inset_low takes an int or a str, not numpy.ndarray"),
+        ({"pattern": np.array([0, 1])}, TypeError, "pattern takes an int or a str, not numpy.ndarray"),
         ({"size": 3}, TypeError, "size"),
     ],
 )
@@ -261,7 +272,14 @@ def test_read_params_errors_name_the_file(tmp_path):
     idat = data.index(b"IDAT") + 6
     damaged = tmp_path / "damaged.png"
     damaged.write_bytes(data[:idat] + bytes([data[idat] ^ 1]) + data[idat + 1:])
+    # A parameter text that lacks a line.
+    lacking = tmp_path / "lacking.png"
+    text = b"gratings-parameters\0pattern=plaid\n"
+    chunk = struct.pack(">I", len(text)) + b"tEXt" + text + \
+        struct.pack(">I", zlib.crc32(b"tEXt" + text))
+    lacking.write_bytes(data[:start] + chunk + data[end:])
     for path, says in ((bmp, "is not a readable PNG file"), (plain, "holds no gratings-parameters"),
+                       (lacking, "gratings-parameters has no 'inset-low' line"),
                        (twice, "holds two gratings-parameters texts (chunks 3 and 4)"),
                        (damaged, "is a damaged PNG file")):
         with pytest.raises(ValueError) as caught:
@@ -368,3 +386,184 @@ def test_the_module_describes_itself():
         assert f"\n    {keyword} : " in doc and f"\n    {keyword} : " in gratings.save.__doc__
     package = pathlib.Path(gratings.__file__).parent
     assert (package / "py.typed").exists()
+
+
+# ---- file objects and bytes ------------------------------------------------------------------
+
+class ShortWrites(io.RawIOBase):
+    """A raw file that takes at most 1000 bytes a write, as a pipe or a socket may."""
+
+    def __init__(self):
+        super().__init__()
+        self.data = bytearray()
+
+    def writable(self):
+        return True
+
+    def write(self, b):
+        taken = bytes(b[:1000])
+        self.data += taken
+        return len(taken)
+
+
+@pytest.mark.parametrize("fmt", ["bmp", "png"])
+def test_save_writes_the_renderers_file_to_a_file_object(tmp_path, fmt):
+    texts = CASES["hex texts"]
+    run, expected = render(tmp_path, texts, fmt)
+    assert run.returncode == 0, run.stderr
+    # At the object's position, after what it holds.
+    memory = io.BytesIO()
+    memory.write(b"before")
+    gratings.save(memory, format=fmt, **texts)
+    assert memory.getvalue() == b"before" + expected
+    # An open file: its name's suffix decides, as a path's does.
+    with open(tmp_path / f"open.{fmt}", "wb") as file:
+        gratings.save(file, **texts)
+    assert (tmp_path / f"open.{fmt}").read_bytes() == expected
+    with open(tmp_path / f"unbuffered.{fmt}", "wb", buffering=0) as file:
+        gratings.save(file, **texts)
+    assert (tmp_path / f"unbuffered.{fmt}").read_bytes() == expected
+    short = ShortWrites()
+    gratings.save(short, format=fmt, **texts)
+    assert bytes(short.data) == expected
+
+
+def test_save_to_a_file_object_refuses_as_a_path_does(tmp_path):
+    memory = io.BytesIO()
+    gratings.save(memory)  # no name, no format: the window's BMP
+    assert memory.getvalue()[:2] == b"BM" and len(memory.getvalue()) == 750054
+    with open(tmp_path / "a.png", "wb") as file:
+        with pytest.raises(ValueError, match=r"ends in \.png but format= asks for"):
+            gratings.save(file, format="bmp")
+    assert (tmp_path / "a.png").read_bytes() == b""
+    with open(tmp_path / "text.bmp", "w") as text:
+        with pytest.raises(TypeError, match="binary mode"):
+            gratings.save(text)
+    assert (tmp_path / "text.bmp").read_bytes() == b""
+    memory = io.BytesIO()
+    for kwargs, error in (({"radius": "r"}, ValueError), ({"inset_period": 0}, ZeroDivisionError),
+                          ({"format": "gif"}, ValueError)):
+        with pytest.raises(error):
+            gratings.save(memory, **kwargs)
+        assert memory.getvalue() == b""
+    # keep_partial writes what --keep-partial writes, then raises.
+    run, expected = render(tmp_path, {"inset_period": "0"}, "png", "--keep-partial")
+    with pytest.raises(gratings.ZeroDivideError) as caught:
+        gratings.save(memory, format="png", keep_partial=True, inset_period=0)
+    assert memory.getvalue() == expected
+    assert caught.value.picture.shape == (500, 500, 3)
+
+
+def test_read_params_reads_file_objects_and_bytes(tmp_path):
+    texts = {"pattern": "horizontal", "radius": "$40", "background": " 9"}
+    path = tmp_path / "figure.png"
+    gratings.save(path, **texts)
+    data = path.read_bytes()
+    expected = {**gratings.DEFAULTS, **texts}
+    with open(path, "rb") as file:
+        assert gratings.read_params(file) == expected
+    for source in (io.BytesIO(data), data, bytearray(data), memoryview(data)):
+        assert gratings.read_params(source) == expected
+    # bytes without a NUL are a path, as open() takes it.
+    assert gratings.read_params(os.fsencode(path)) == expected
+    with pytest.raises(FileNotFoundError):
+        gratings.read_params(b"\x89PNG\r\n\x1a\n-missing")
+    # The messages name the file object's file, or the bytes.
+    cut = data[:len(data) // 2]
+    damaged = tmp_path / "cut.png"
+    damaged.write_bytes(cut)
+    with open(damaged, "rb") as file:
+        with pytest.raises(ValueError, match=f"'{damaged}' is a damaged PNG file"):
+            gratings.read_params(file)
+    for source, name in ((cut, "<bytes>"), (io.BytesIO(cut), "<file object>"),
+                         (bytearray(b""), "<bytes>")):
+        with pytest.raises(ValueError, match=f"'{name}' is (a damaged|not a readable) PNG file"):
+            gratings.read_params(source)
+    with open(path, "r", encoding="latin-1") as text:
+        with pytest.raises(TypeError, match="binary mode"):
+            gratings.read_params(text)
+
+
+def test_read_params_of_bytes_agrees_with_the_file_of_those_bytes(tmp_path):
+    """Damaged copies of a PNG file, read from memory and from a file: the same texts, or the
+    same error with the file's name in place of <bytes>."""
+    gratings.save(tmp_path / "figure.png", pattern="plaid", radius="$40")
+    data = (tmp_path / "figure.png").read_bytes()
+    random = np.random.default_rng(40)
+    path = tmp_path / "copy.png"
+    for case in range(300):
+        copy = bytearray(data)
+        if case % 3 == 0:
+            copy = copy[:int(random.integers(0, len(copy)))]
+        for _ in range(int(random.integers(0, 4))):
+            if copy:
+                copy[int(random.integers(0, len(copy)))] = int(random.integers(0, 256))
+        path.write_bytes(copy)
+        try:
+            from_file = gratings.read_params(path)
+        except ValueError as e:
+            with pytest.raises(ValueError) as caught:
+                gratings.read_params(memoryview(copy))
+            assert str(caught.value) == str(e).replace(f"'{path}'", "'<bytes>'"), case
+        else:
+            assert gratings.read_params(bytes(copy)) == from_file, case
+
+
+# ---- Ctrl-C while a save waits --------------------------------------------------------------
+
+INTERRUPTED = r"""
+import os, sys
+import gratings
+
+print(len(os.listdir("/proc/self/task")), flush=True)
+try:
+    gratings.save(sys.argv[1], format="bmp")
+except KeyboardInterrupt:
+    print("interrupted", flush=True)
+else:
+    print("saved", flush=True)
+"""
+
+
+def threads_of(pid):
+    with open(f"/proc/{pid}/status") as status:
+        for line in status:
+            if line.startswith("Threads:"):
+                return int(line.split()[1])
+    return 0
+
+
+@pytest.mark.parametrize("reader", ["no reader", "a reader that does not read"])
+def test_ctrl_c_stops_a_save_that_waits_for_a_pipe(tmp_path, reader):
+    fifo = tmp_path / "fifo"
+    os.mkfifo(fifo)
+    held = None
+    if reader != "no reader":
+        held = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
+    try:
+        script = subprocess.Popen([sys.executable, "-c", INTERRUPTED, str(fifo)],
+                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        before = int(script.stdout.readline())  # the script's threads before it saves
+        # The save writes on a thread of its own: once that thread is there, the save is
+        # waiting for a reader, or for room in the pipe (750,054 bytes do not fit).
+        deadline = time.monotonic() + 60
+        while threads_of(script.pid) <= before and time.monotonic() < deadline:
+            time.sleep(0.01)
+        assert threads_of(script.pid) > before
+        sent = time.monotonic()
+        script.send_signal(signal.SIGINT)
+        out, err = script.communicate(timeout=60)
+        took = time.monotonic() - sent
+        assert script.returncode == 0, err
+        assert out == "interrupted\n", (out, err)
+        print(f"KeyboardInterrupt after {took:.3f} s ({reader})")
+    finally:
+        if held is not None:
+            os.close(held)
+    # Nothing was left behind: no file beside the pipe, and no writer holding it open.
+    assert os.listdir(tmp_path) == ["fifo"]
+    fd = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
+    try:
+        assert os.read(fd, 1) == b""
+    finally:
+        os.close(fd)

@@ -9,8 +9,10 @@ import site
 import subprocess
 import sys
 import textwrap
+import typing
 
 import numpy as np
+import numpy.typing as npt
 import pytest
 
 import gratings
@@ -45,6 +47,11 @@ def test_signatures_are_the_parameter_table():
     assert core.Figure(tuple(core.DEFAULT_VALUES)).texts == tuple(gratings.DEFAULTS.values())
 
     assert list(inspect.signature(gratings.read_params).parameters) == ["path"]
+    # figure() takes draw()'s nine values, with the same defaults and types.
+    figure = inspect.signature(gratings.figure)
+    assert list(figure.parameters.values()) == list(draw.parameters.values())[:9]
+    doc = gratings.figure.__doc__
+    assert all(f"\n    {keyword} : " in doc for keyword in KEYWORDS)
 
 
 def test_help_shows_the_types():
@@ -255,6 +262,19 @@ except ModuleNotFoundError as e:
     assert e.name == "numpy"
     print("draw:", e)
 assert not [m for m in sys.modules if m.split(".")[0] == "numpy"]
+import typing
+assert typing.get_type_hints(gratings.draw)["return"] is typing.Any
+import io
+memory = io.BytesIO()
+gratings.save(memory, format="png", inset_period=8)
+shown = gratings.figure(inset_period=8)
+assert shown.png == memory.getvalue() and "<img" in shown._repr_html_()
+try:
+    shown.picture
+except ModuleNotFoundError as e:
+    assert e.name == "numpy"
+else:
+    raise AssertionError("a picture without NumPy")
 """
 
 
@@ -280,6 +300,7 @@ def test_the_module_without_numpy(tmp_path):
 # ---- types -----------------------------------------------------------------------------------
 
 TYPED = """
+import io
 import pathlib
 
 import numpy as np
@@ -299,9 +320,27 @@ try:
 except gratings.FigureError as e:
     partial: npt.NDArray[np.uint8] | None = e.picture
 pattern: gratings.PatternName = params["pattern"]
+first: npt.NDArray[np.uint8] = gratings.draw(**gratings.DEFAULTS)
+gratings.save("defaults.bmp", **gratings.DEFAULTS)
+word: str = "plaid"
+if gratings.is_pattern(word):
+    narrowed: gratings.PatternName = word
+names: list[gratings.PatternName] = list(gratings.PATTERNS)
+memory = io.BytesIO()
+gratings.save(memory, format="png", **params)
+from_bytes: gratings.Params = gratings.read_params(memory.getvalue())
+with open("figure.png", "rb") as file:
+    from_file: gratings.Params = gratings.read_params(file)
+shown = gratings.figure(**params)
+texts: gratings.Params = shown.texts
+picture: npt.NDArray[np.uint8] = shown.picture
+shown.save(memory, format="bmp")
+page: str = gratings.grid([shown, gratings.figure()], columns=2)._repr_html_()
 """
 
 MISTYPED = """
+import io
+
 import gratings
 
 gratings.draw(pattern="Plaid")
@@ -310,6 +349,9 @@ gratings.draw(mode="LA")
 gratings.draw(radius=1.5)
 text: int = gratings.read_params("f.png")["radius"]
 gratings.read_params("f.png")["size"]
+word: str = "plaid"
+narrowed: gratings.PatternName = word
+gratings.save(io.StringIO())
 """
 
 
@@ -329,10 +371,52 @@ def test_mypy_strict_takes_the_typed_uses_and_refuses_the_mistyped(tmp_path):
     errors = [line for line in run.stdout.splitlines() if ": error:" in line]
     # Every line of the mistyped uses, and nothing else (the package's own code included).
     assert sorted({line.split(":")[0] + ":" + line.split(":")[1] for line in errors}) == \
-        [f"mistyped.py:{n}" for n in (4, 5, 6, 7, 8, 9)], run.stdout + run.stderr
+        sorted(f"mistyped.py:{n}" for n in (6, 7, 8, 9, 10, 11, 13, 14)), run.stdout + run.stderr
 
 
 def test_the_documented_round_trip_runs(tmp_path, monkeypatch):
     monkeypatch.chdir(tmp_path)
-    exec(textwrap.dedent(TYPED), {})
+    names = {}
+    exec(textwrap.dedent(TYPED), names)
     assert pathlib.Path("again.png").read_bytes() == pathlib.Path("figure.png").read_bytes()
+    assert names["narrowed"] == "plaid" and names["from_bytes"] == names["params"]
+    assert names["from_file"] == names["params"] == names["texts"]
+
+
+def test_type_hints_resolve_at_run_time():
+    picture = npt.NDArray[np.uint8]
+    draw = typing.get_type_hints(gratings.draw)
+    assert draw["return"] == picture and draw["out"] == picture | None
+    assert draw["pattern"] == gratings.PatternName | int and draw["mode"] == gratings.Mode
+    save = typing.get_type_hints(gratings.save)
+    assert save["path"] == gratings.Path | gratings.BinaryWriter
+    assert save["format"] == gratings.Format | None and save["return"] is type(None)
+    assert typing.get_type_hints(gratings.read_params)["return"] is gratings.Params
+    assert typing.get_type_hints(gratings.figure)["return"] is gratings.Figure
+    assert typing.get_type_hints(gratings.Figure.save)["path"] == save["path"]
+    assert typing.get_type_hints(gratings.is_pattern)["return"] == \
+        typing.TypeGuard[gratings.PatternName]
+    assert typing.get_type_hints(gratings.Params)["pattern"] == gratings.PatternName
+
+
+def test_the_module_shows_only_its_own_names():
+    shown = set(dir(gratings))
+    for imported in ("os", "sys", "io", "errno", "cast", "Any", "Literal", "TypedDict", "Union",
+                     "TYPE_CHECKING", "np", "npt"):
+        assert imported not in shown
+    public = {name for name in shown if not name.startswith("_")}
+    # Everything public is exported but Path, which would hide pathlib.Path.
+    assert public - set(gratings.__all__) == {"Path"}
+    assert set(gratings.__all__) - public == {"__version__"}
+    names = {"Path": pathlib.Path, "os": os}
+    exec("from gratings import *", names)
+    assert names["Path"] is pathlib.Path and names["os"] is os
+    assert names["draw"] is gratings.draw and names["figure"] is gratings.figure
+
+
+def test_defaults_and_patterns_are_typed_values():
+    assert list(gratings.DEFAULTS) == list(core.KEYWORDS)
+    np.testing.assert_array_equal(gratings.draw(**gratings.DEFAULTS), gratings.draw())
+    assert [gratings.is_pattern(p) for p in gratings.PATTERNS] == [True, True, True]
+    for other in ("Plaid", "", "plaid ", 0, None, b"plaid"):
+        assert not gratings.is_pattern(other)

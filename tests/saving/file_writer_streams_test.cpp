@@ -2,6 +2,8 @@
 // pipes with and without a reader, a reader that goes away.
 #include "writer_test_harness.h"
 
+#include <future>
+
 namespace gratings {
 namespace {
 
@@ -101,6 +103,35 @@ TEST_F(FileWriterOutputFileTest, ANamedPipeWithNoReaderFailsAtOnceOrWaitsForOne)
   EXPECT_EQ(waited.kind, Result::kWritten) << waited.message;
   EXPECT_TRUE(SameBytes(content, AsString(New())));
   EXPECT_EQ(ListTree(dir_), std::set<std::string>{"fifo"});
+}
+
+// A cancel ends the wait for a named pipe's reader: nothing is opened, written or left.
+TEST_F(FileWriterOutputFileTest, ACancelEndsTheWaitForAPipesReader) {
+  const std::string fifo = Path("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  std::atomic<bool> cancel{false};
+  WriteLimits limits;
+  limits.cancel = &cancel;
+  auto waiting = std::async(std::launch::async, [&]() -> int {
+    try {
+      WriteFile(fifo, New(), PipeWait::kWaitForReader, nullptr, limits);
+    } catch (const EFCreateError& e) {
+      return e.ErrorNumber();
+    }
+    return 0;
+  });
+  // Still waiting: no reader came, so the save cannot have ended.
+  EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+  cancel = true;
+  ASSERT_EQ(waiting.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  EXPECT_EQ(waiting.get(), ECANCELED);
+  EXPECT_EQ(ListTree(dir_), std::set<std::string>{"fifo"});
+  // A reader now finds no writer: nothing is left holding the pipe.
+  const int fd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  char byte;
+  EXPECT_EQ(read(fd, &byte, 1), 0);
+  close(fd);
 }
 
 TEST_F(FileWriterOutputFileTest, AReaderThatGoesAwayIsAWriteErrorNotTheEndOfTheProcess) {
