@@ -1,26 +1,37 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages that are missing, for one of two purposes:
-#   scripts/install-deps.sh run   building the two programs and running the window
-#   scripts/install-deps.sh       (or "all") that, and testing, benchmarking, packaging, the
-#                                 WebAssembly build and its Node and browser tests, and the
-#                                 arm64 cross-test (adds the arm64 architecture to dpkg)
+# Installs the Debian 12 packages that are missing, for one of three purposes:
+#   scripts/install-deps.sh run      building the two programs, the Python module and the
+#                                    manual pages, running the window, and README's Python
+#                                    examples (Pillow, venv)
+#   scripts/install-deps.sh package  building the two programs, the module and the manual
+#                                    pages, and packing them as .deb files (scripts/package.sh)
+#   scripts/install-deps.sh          (or "all") those, and testing, benchmarking, the package
+#                                    test, the WebAssembly build and its Node and browser tests,
+#                                    and the cross-test (adds foreign architectures to dpkg,
+#                                    for the whole system)
 # Safe to run again: on a ready machine it only checks and returns. Needs root, or sudo.
 set -euo pipefail
 
-run_packages=(
+# Building the programs, the module and the manual pages (help2man makes gratings-render's).
+build_packages=(
   cmake g++ make pkg-config
   nettle-dev libspng-dev zlib1g-dev
   pybind11-dev python3-dev python3-numpy
   qt6-base-dev qt6-qpa-plugins libgl-dev
   fonts-ipafont-gothic fonts-dejavu-core fonts-dejavu-extra
+  help2man
 )
+# What README's Python examples use beside the module: Pillow and a virtual environment.
+example_packages=(python3-pil python3-venv)
+# scripts/package.sh: dpkg-buildflags and dpkg-shlibdeps.
+package_packages=(dpkg-dev)
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool time openbox libxcb1-dev
-  python3-pil python3-pytest python3-mypy
-  python3-venv python3-setuptools python3-wheel python3-build
+  python3-pytest python3-mypy
+  python3-setuptools python3-wheel python3-build
   clang libfuzzer-14-dev
-  dpkg-dev help2man lintian desktop-file-utils appstream man-db file debootstrap
+  lintian desktop-file-utils appstream man-db file debootstrap
   emscripten nodejs chromium
 )
 # scripts/cross-test.sh: the arm64 cross compiler, qemu-user and the arm64 libraries.
@@ -30,9 +41,11 @@ cross_packages=(
 )
 
 case "${1:-all}" in
-  run) packages=("${run_packages[@]}") ;;
-  all) packages=("${run_packages[@]}" "${test_packages[@]}" "${cross_packages[@]}") ;;
-  *) echo "usage: $0 [run|all]" >&2; exit 2 ;;
+  run) packages=("${build_packages[@]}" "${example_packages[@]}") ;;
+  package) packages=("${build_packages[@]}" "${package_packages[@]}") ;;
+  all) packages=("${build_packages[@]}" "${example_packages[@]}" "${package_packages[@]}"
+                 "${test_packages[@]}" "${cross_packages[@]}") ;;
+  *) echo "usage: $0 [run|package|all]" >&2; exit 2 ;;
 esac
 
 # npm comes with some builds of nodejs and is a package of its own in Debian's: asked for only

@@ -4,7 +4,9 @@
 # fonts the window uses; lintian; the manual pages as man renders them; the desktop entry and
 # the AppStream metainfo as their validators see them; that the packaged renderer writes the
 # same files as the build in build/; and, as root with debootstrap, that both packages install
-# with apt into a fresh Debian root, where the programs and `import gratings` work and agree.
+# with apt into a fresh Debian root, where the programs and `import gratings` work and agree,
+# the module's byte code is compiled on installation, and `apt remove` leaves none of their
+# files behind.
 # Needs dpkg-deb, lintian, desktop-file-validate, appstreamcli, help2man and man. With the two
 # package files as arguments (programs, then Python module), checks those instead of building.
 set -euo pipefail
@@ -266,6 +268,37 @@ if { [ "$(id -u)" -eq 0 ] || [ ${#as_root[@]} -gt 0 ]; } && command -v debootstr
         -c "$python_check" /usr/bin/gratings-render /tmp \
         || fail "import gratings fails in the fresh root"
       [ -x "$fresh/usr/bin/gratings" ] || fail "the window program is not installed"
+      # The module's byte code is made on installation, as Debian's Python packages make theirs,
+      # and an import by root (which writes byte code that is missing) then adds nothing.
+      site=/usr/lib/python3/dist-packages/gratings
+      compgen -G "$fresh$site/__pycache__/__init__.cpython-3*.pyc" >/dev/null \
+        || fail "the module's byte code is not compiled on installation"
+      pyc_before=$(cd "$fresh$site" && find . | sort)
+      # (PYTHONDONTWRITEBYTECODE, were it set here, would hide what an import writes)
+      "${as_root[@]}" chroot "$fresh" /usr/bin/env -u PYTHONDONTWRITEBYTECODE python3 \
+        -c 'import gratings; gratings.draw()' \
+        || fail "import gratings by root fails in the fresh root"
+      [ "$(cd "$fresh$site" && find . | sort)" = "$pyc_before" ] \
+        || fail "import gratings by root writes files the package does not know"
+      # apt remove takes away every file of both packages, the byte code included: what stays of
+      # their lists is only folders that other packages own too.
+      owned=$("${as_root[@]}" chroot "$fresh" dpkg -L gratings python3-gratings | sort -u)
+      if "${as_root[@]}" chroot "$fresh" /usr/bin/env DEBIAN_FRONTEND=noninteractive \
+           apt-get remove -y -qq gratings python3-gratings >"$tmp/apt-remove.log" 2>&1; then
+        [ ! -e "$fresh$site" ] || fail "apt remove leaves $site: $(cd "$fresh$site" && find . | tr '\n' ' ')"
+        while IFS= read -r path; do
+          # (dpkg -L puts an empty line between the packages' lists)
+          [ -n "$path" ] && [ "$path" != /. ] || continue
+          [ -e "$fresh$path" ] || [ -L "$fresh$path" ] || continue
+          if [ -d "$fresh$path" ] && [ ! -L "$fresh$path" ] &&
+             "${as_root[@]}" chroot "$fresh" dpkg -S "$path" >/dev/null 2>&1; then
+            continue
+          fi
+          fail "apt remove leaves $path"
+        done <<<"$owned"
+      else
+        fail "apt cannot remove the packages in the fresh root: $(tail -n 5 "$tmp/apt-remove.log")"
+      fi
     else
       fail "apt cannot install the packages in a fresh root: $(tail -n 5 "$tmp/apt.log")"
     fi

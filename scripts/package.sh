@@ -8,7 +8,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh package
 for tool in dpkg-shlibdeps dpkg-buildflags help2man gzip cpack; do
   command -v "$tool" >/dev/null || { echo "package.sh: $tool is missing" >&2; exit 1; }
 done
