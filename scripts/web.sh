@@ -28,14 +28,15 @@ sources=(
   src/parameters/figure_texts.cpp src/parameters/parameter_text.cpp
   src/saving/bmp_encoder.cpp src/saving/png_encoder.cpp src/saving/crc32.cpp
   src/saving/run_deflate.cpp
-  src/figure_file/render_figure.cpp
+  src/figure_file/reference_figures.cpp src/figure_file/render_figure.cpp
   src/web/figure_calls.cpp
 )
 exported=(
   gratings_parameter_count gratings_parameter_key gratings_parameter_default gratings_pattern_name
   gratings_renderer_name gratings_text_buffer gratings_reset gratings_set_text gratings_draw
   gratings_pixels gratings_render gratings_file gratings_file_size gratings_message
-  gratings_message_size gratings_convert_number gratings_number
+  gratings_message_size gratings_convert_number gratings_number gratings_sine_uncertain
+  gratings_reference_figures
 )
 
 out=build/web

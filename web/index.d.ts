@@ -43,7 +43,26 @@ export interface Drawn {
   /** 500 x 500 RGBA pixels, rows top to bottom, alpha 255; the partial picture after an error. */
   data: Uint8ClampedArray;
   error: DrawingError | null;
+  /**
+   * True when a level lies within the sine's last bit of a rounding boundary at a phase the
+   * sine tables do not cover (a period beyond 1,000,000 with levels far outside 0-255): another
+   * processor may draw that level one step apart. False for every other figure.
+   */
+  sineUncertain: boolean;
 }
+
+/** What selfTest() found. */
+export interface SelfTestResult {
+  /** How many reference figures were drawn. */
+  figures: number;
+  /** The names of those whose BMP file or error differs from the reference unit's. */
+  differ: string[];
+  /** True when every figure agrees. */
+  ok: boolean;
+}
+
+/** The reference figures drawn here and held against the reference unit's digests. */
+export function selfTest(): Promise<SelfTestResult>;
 
 export interface FileOptions {
   /** On a drawing error, return the partial picture's file instead of throwing FigureError. */

@@ -224,25 +224,51 @@ export function draw(params, options) {
   } else {
     data.set(pixels);
   }
-  return { width: WIDTH, height: HEIGHT, data, error };
+  const sineUncertain = core._gratings_sine_uncertain() !== 0;
+  return { width: WIDTH, height: HEIGHT, data, error, sineUncertain };
 }
 
 function keepPartialOf(options) {
   return Boolean(optionsOf(options, 'keepPartial').keepPartial);
 }
 
-function render(format, params, options) {
-  const keepPartial = keepPartialOf(options);
+// The figure's file (BMP format 0, PNG 1), the partial picture's when the drawing stops, and the
+// stop's error name or null.
+function renderFile(format, params) {
   setFigure(params);
-  // The partial picture is made in any case, for the error's `picture`.
   const outcome = core._gratings_render(format, 1);
   const pointer = core._gratings_file();
   const size = core._gratings_file_size();
-  const file = core.HEAPU8.slice(pointer, pointer + size);
-  if (outcome !== OK && !keepPartial) {
-    throw new FigureError(DRAWING_ERRORS[outcome], message(), file);
-  }
+  return { file: core.HEAPU8.slice(pointer, pointer + size), stop: DRAWING_ERRORS[outcome] ?? null };
+}
+
+function render(format, params, options) {
+  const keepPartial = keepPartialOf(options);
+  const { file, stop } = renderFile(format, params);
+  if (stop !== null && !keepPartial) throw new FigureError(stop, message(), file);
   return file;
+}
+
+/**
+ * The reference figures (the table gratings-render --self-test draws) drawn here, each BMP
+ * file's SHA-256 and each drawing's error held against what the reference unit recorded:
+ * `{ figures, differ, ok }`, `differ` naming the figures that do not agree. Asynchronous, for
+ * the digests of the Web Crypto API (globalThis.crypto, in Node and in browsers).
+ */
+export async function selfTest() {
+  const rows = cString(core._gratings_reference_figures()).split('\n').filter((row) => row);
+  const differ = [];
+  for (const row of rows) {
+    const [name, , keep, stop, digest, ...texts] = row.split('\t');
+    const params = Object.fromEntries(PARAMETERS.map((p) => [p.name, texts[p.row]]));
+    const { file, stop: found } = renderFile(0, params);
+    // A stopped drawing has a file only with --keep-partial, as gratings-render writes it.
+    const hash = found !== null && keep !== '1' ? ''
+      : Array.from(new Uint8Array(await globalThis.crypto.subtle.digest('SHA-256', file)),
+        (b) => b.toString(16).padStart(2, '0')).join('');
+    if ((found ?? '') !== stop || hash !== digest) differ.push(name);
+  }
+  return { figures: rows.length, differ, ok: differ.length === 0 };
 }
 
 /**

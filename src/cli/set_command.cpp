@@ -37,12 +37,6 @@ std::string SameFileMessage(const FigureSet& set, const NameTemplate& names,
          "); put {index} or the keys that change in the -o name";
 }
 
-// A figure that is drawn and written, but whose bytes another processor may not repeat.
-constexpr const char* kSineUncertainNote =
-    "note: a level of this figure lies within the sine's last bit of a rounding boundary, at a "
-    "period beyond 1000000 that the sine tables do not cover; another processor may draw it one "
-    "level apart";
-
 std::string FigureRange(std::uint64_t first, std::uint64_t last) {
   if (first == last) return "figure " + std::to_string(first) + " was";
   return "figures " + std::to_string(first) + " to " + std::to_string(last) + " were";
@@ -272,7 +266,8 @@ bool SetRun::Report(const SetFigure& figure, const FigureOutcome& outcome) {
     if (outcome.write_error) Line(prefix + *outcome.write_error);
     if (!outcome.note.empty()) Line(prefix + outcome.note);
   }
-  if (outcome.sine_uncertain) Line(prefix + kSineUncertainNote);
+  // Drawn and written, but another processor may not repeat its bytes: said, not an error.
+  if (outcome.sine_uncertain) Line(prefix + "note: " + kSineUncertainMessage);
   bool go_on = true;
   if (manifest_ && !manifest_failed_) {
     try {

@@ -63,6 +63,12 @@ struct FigureNotes {
   bool sine_uncertain = false;
 };
 
+// What the front doors say of a drawing whose notes hold sine_uncertain.
+inline constexpr const char* kSineUncertainMessage =
+    "a level of this figure lies within the sine's last bit of a rounding boundary, at a period "
+    "beyond 1000000 that the sine tables do not cover; another processor may draw it one level "
+    "apart";
+
 void DrawFigure(TCanvas& canvas, const TFigureParams& params);
 void DrawGreyFigure(GreyRaster& raster, const TFigureParams& params);
 

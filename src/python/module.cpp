@@ -42,6 +42,7 @@
 #include "parameters/parameter_table.h"
 #include "runtime/errors.h"
 #include "figure_file/figure_file.h"
+#include "figure_file/reference_figures.h"
 #include "runtime/escaping.h"
 #include "saving/file_writer.h"
 
@@ -267,22 +268,32 @@ Py_buffer WritableBuffer(py::handle picture, std::size_t size) {
 // `grey` 250,000 grey levels (ValueError first when a level would paint a colour). Returns
 // None, or the (kind, message) of the drawing's stop, the picture then holding what was
 // painted until it.
+// A UserWarning when a drawing's notes say its bytes may not be repeated on another processor.
+void WarnIfUncertain(bool sine_uncertain) {
+  if (sine_uncertain && PyErr_WarnEx(PyExc_UserWarning, kSineUncertainMessage, 2) != 0) {
+    throw py::error_already_set();  // warnings made errors
+  }
+}
+
 py::object DrawInto(const Figure& figure, py::handle picture, bool grey) {
   if (grey) CheckGrey(figure);
   Py_buffer view = WritableBuffer(picture, grey ? GreyRaster::kByteCount : Raster::kByteCount);
   auto* bytes = static_cast<std::uint8_t*>(view.buf);
   std::optional<DrawingStop> error;
+  FigureNotes notes;
   {
     py::gil_scoped_release unlocked;
     if (grey) {
-      error = DrawOnNewPicture(*new (bytes) GreyRaster(GreyRaster::Unfilled{}), figure.params);
+      error = DrawOnNewPicture(*new (bytes) GreyRaster(GreyRaster::Unfilled{}), figure.params,
+                               &notes);
     } else {
       Raster* raster = new (bytes) Raster(Raster::Unfilled{});
-      error = DrawOnNewPicture(*raster, figure.params);
+      error = DrawOnNewPicture(*raster, figure.params, &notes);
       if (!PaintsOnlyGrey(figure.params)) SwapRedAndBlue(bytes);
     }
   }
   PyBuffer_Release(&view);
+  WarnIfUncertain(notes.sine_uncertain);
   if (error) return Stop(*error, figure.params);
   return py::none();
 }
@@ -373,6 +384,7 @@ py::object Save(const Figure& figure, const std::string& file_bytes, py::handle 
     py::gil_scoped_release unlocked;
     rendered = RenderFigure(figure.texts, figure.params, picture_format, keep_partial);
   }
+  WarnIfUncertain(rendered.sine_uncertain);
   if (!rendered.file.empty()) {
     if (const std::optional<int> write_error = WriteWatchingSignals(file, rendered.file)) {
       RaiseOsError(*write_error, shown);
@@ -393,6 +405,7 @@ py::tuple Render(const Figure& figure, py::handle name, py::handle format, bool 
     py::gil_scoped_release unlocked;
     rendered = RenderFigure(figure.texts, figure.params, picture_format, keep_partial);
   }
+  WarnIfUncertain(rendered.sine_uncertain);
   py::object file = py::none();
   if (!rendered.file.empty()) {
     file = py::bytes(reinterpret_cast<const char*>(rendered.file.data()), rendered.file.size());
@@ -513,5 +526,15 @@ PYBIND11_MODULE(_gratings, m) {
     patterns[i] = py::str(std::string(kPatternNames[i]));
   }
   m.attr("PATTERNS") = patterns;
+  // The self-test's table: (name, options, the nine texts in table order, keep_partial, the stop
+  // as "EInvalidOp", "EZeroDivide" or "", the BMP file's SHA-256) for each reference figure.
+  py::list reference;
+  for (const ReferenceFigure& figure : ReferenceFigures()) {
+    py::tuple texts(kParameterCount);
+    for (std::size_t i = 0; i < kParameterCount; ++i) texts[i] = StrOf(figure.texts[i]);
+    reference.append(py::make_tuple(figure.name, figure.options, texts, figure.keep_partial,
+                                    figure.stop, figure.bmp_sha256));
+  }
+  m.attr("REFERENCE_FIGURES") = py::tuple(reference);
   m.attr("__version__") = GRATINGS_VERSION;
 }

@@ -9,6 +9,7 @@
 #include "figure/draw_figure.h"
 #include "figure/grey_raster.h"
 #include "figure/raster.h"
+#include "figure_file/reference_figures.h"
 #include "figure_file/render_figure.h"
 #include "parameters/figure_texts.h"
 #include "parameters/parameter_table.h"
@@ -29,6 +30,8 @@ struct WebState {
   std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(kPixelBytes);
   std::vector<std::uint8_t> file;
   std::int32_t number = 0;  // the last number text converted
+  bool sine_uncertain = false;  // noted by the last drawing
+  std::string reference_figures;  // made on first use
   std::string message;
   // The keys and default texts as C strings, made once.
   std::vector<std::string> keys;
@@ -171,18 +174,20 @@ std::int32_t gratings_draw() {
   // usual one) is drawn at one byte a pixel, a third of the bytes to paint and to read back.
   std::optional<gratings::DrawingStop> stop;
   std::uint8_t* out = state.pixels.data();
+  gratings::FigureNotes notes;
   if (gratings::PaintsOnlyGrey(state.params)) {
     if (!state.grey) state.grey = std::make_unique<gratings::GreyRaster>();
-    stop = gratings::DrawOnNewPicture(*state.grey, state.params);
+    stop = gratings::DrawOnNewPicture(*state.grey, state.params, &notes);
     gratings::RgbaFromGrey(state.grey->Bytes(), out);
   } else {
     if (!state.raster) state.raster = std::make_unique<gratings::Raster>();
-    stop = gratings::DrawOnNewPicture(*state.raster, state.params);
+    stop = gratings::DrawOnNewPicture(*state.raster, state.params, &notes);
     for (int y = 0; y < gratings::Raster::kHeight; ++y) {
       gratings::RgbaRow(state.raster->Row(y), out);
       out += gratings::Raster::kWidth * 4;
     }
   }
+  state.sine_uncertain = notes.sine_uncertain;
   return stop ? gratings::DrawingFailure(*stop) : kGratingsOk;
 }
 
@@ -195,7 +200,23 @@ std::int32_t gratings_render(std::int32_t format, std::int32_t keep_partial) {
       format == 1 ? gratings::PictureFormat::kPng : gratings::PictureFormat::kBmp,
       keep_partial != 0);
   state.file = std::move(rendered.file);
+  state.sine_uncertain = rendered.sine_uncertain;
   return rendered.draw_error ? gratings::DrawingFailure(*rendered.draw_error) : kGratingsOk;
+}
+
+std::int32_t gratings_sine_uncertain() { return State().sine_uncertain ? 1 : 0; }
+
+const char* gratings_reference_figures() {
+  std::string& text = State().reference_figures;
+  if (text.empty()) {
+    for (const gratings::ReferenceFigure& figure : gratings::ReferenceFigures()) {
+      text += figure.name + "\t" + figure.options + "\t" + (figure.keep_partial ? "1" : "0") +
+              "\t" + figure.stop + "\t" + figure.bmp_sha256;
+      for (const std::string& t : figure.texts.text) text += "\t" + t;
+      text += "\n";
+    }
+  }
+  return text.c_str();
 }
 
 const std::uint8_t* gratings_file() { return State().file.data(); }

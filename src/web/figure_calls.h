@@ -52,6 +52,15 @@ std::int32_t gratings_number();
 std::int32_t gratings_draw();
 std::uint8_t* gratings_pixels();
 
+// Whether the last gratings_draw or gratings_render noted a level that another processor may
+// draw one step apart (FigureNotes::sine_uncertain, figure/draw_figure.h): 1 or 0.
+std::int32_t gratings_sine_uncertain();
+
+// The self-test's reference figures (figure_file/reference_figures.h) as NUL-terminated UTF-8
+// text, one figure a line: name, options, keep_partial (0 or 1), stop, BMP SHA-256 and the nine
+// texts in table order, separated by tabs.
+const char* gratings_reference_figures();
+
 // format 0 BMP, 1 PNG; with keep_partial, a drawing error still gives the partial picture's
 // file (as gratings-render --keep-partial), otherwise no file.
 std::int32_t gratings_render(std::int32_t format, std::int32_t keep_partial);

@@ -567,3 +567,26 @@ def test_ctrl_c_stops_a_save_that_waits_for_a_pipe(tmp_path, reader):
         assert os.read(fd, 1) == b""
     finally:
         os.close(fd)
+
+
+def test_self_test_draws_every_reference_figure_as_the_reference_unit():
+    result = gratings.self_test()
+    assert result.figures == len(gratings._gratings.REFERENCE_FIGURES) > 60
+    assert result.differ == [] and result.ok
+    # The same table as gratings-render's, in the same order.
+    listed = subprocess.run([RENDER, "--reference-figures"], check=True, capture_output=True,
+                            text=True).stdout.splitlines()
+    assert listed == [f"{name}\t{options}"
+                      for name, options, *_ in gratings._gratings.REFERENCE_FIGURES]
+
+
+def test_self_test_names_a_figure_that_differs(monkeypatch):
+    figures = list(gratings._gratings.REFERENCE_FIGURES)
+    name, options, texts, keep_partial, stop, digest = figures[0]
+    figures[0] = (name, options, texts, keep_partial, stop, digest[::-1])
+    stopped = next(i for i, f in enumerate(figures) if f[4] == "EZeroDivide")
+    figures[stopped] = figures[stopped][:4] + ("EInvalidOp",) + figures[stopped][5:]
+    monkeypatch.setattr(gratings._gratings, "REFERENCE_FIGURES", tuple(figures))
+    result = gratings.self_test()
+    assert result.differ == [name, figures[stopped][0]]
+    assert not result.ok

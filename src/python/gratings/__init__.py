@@ -14,6 +14,7 @@ for bit, from the same code.
                       pixel at any device-pixel ratio; grid(figures) shows several
     DEFAULTS          the window's initial texts (a Params)
     PATTERNS          the pattern names, in the order of their numbers; is_pattern(text)
+    self_test()       the reference figures drawn here and held against the reference unit's
 
 save(), read_params() and a figure's files need no NumPy; draw() and Figure.picture do
 (Debian: python3-numpy).
@@ -573,6 +574,36 @@ def grid(figures: _t.Iterable[Figure], *, columns: int = 3) -> Grid:
     return Grid(figures, columns)
 
 
+class SelfTest(_t.NamedTuple):
+    """What self_test() found: the reference figures drawn, and the names of those whose BMP
+    file or error differs from the reference unit's (none when this machine draws them all as
+    the reference unit does)."""
+
+    figures: int
+    differ: list[str]
+
+    @property
+    def ok(self) -> bool:
+        return not self.differ
+
+
+def self_test() -> SelfTest:
+    """Draws every reference figure (the table gratings-render --self-test draws) and holds
+    the SHA-256 of each BMP file and the error its drawing stops with against what the reference
+    unit recorded. ``gratings.self_test().ok`` is True when every figure agrees."""
+    import hashlib
+
+    stops = {"zero": "EZeroDivide", "invalid": "EInvalidOp"}
+    differ = []
+    for name, _options, texts, keep_partial, stop, digest in _core.REFERENCE_FIGURES:
+        data, found = _core.Figure(texts).render("", "bmp", keep_partial)
+        found_stop = stops[found[0]] if found is not None else ""
+        found_digest = hashlib.sha256(data).hexdigest() if data is not None else ""
+        if (found_stop, found_digest) != (stop, digest):
+            differ.append(name)
+    return SelfTest(len(_core.REFERENCE_FIGURES), differ)
+
+
 def _parameter_docs() -> str:
     """The parameter list of draw() and save(), from the program's table of parameters."""
     lines = []
@@ -608,6 +639,7 @@ __all__ = [
     "Params",
     "PatternName",
     "Picture",
+    "SelfTest",
     "ZeroDivideError",
     "__version__",
     "draw",
@@ -616,4 +648,5 @@ __all__ = [
     "is_pattern",
     "read_params",
     "save",
+    "self_test",
 ]

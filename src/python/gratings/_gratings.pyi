@@ -5,6 +5,7 @@ DEFAULT_VALUES: tuple[str | int, ...]
 HELP: tuple[str, ...]
 DEFAULTS: dict[str, str]
 PATTERNS: tuple[str, ...]
+REFERENCE_FIGURES: tuple[tuple[str, str, tuple[str, ...], bool, str, str], ...]
 
 class Figure:
     def __init__(self, values: tuple[object, ...]) -> None: ...
