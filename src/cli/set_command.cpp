@@ -232,11 +232,12 @@ FigureOutcome SetRun::Render(const SetFigure& figure) {
         }
         if (pending == nullptr) --pending_replacements_;
         outcome.pending = std::move(pending);
+        outcome.written = true;
         sync_.Add(outcome.file);
       } else {
         WritePicture(outcome.file, drawn.file, out_, &claims, rule_.durability);
+        outcome.written = true;
       }
-      outcome.written = true;
       if (manifest_) outcome.sha256 = Sha256Hex(drawn.file);
     } catch (const SameFileError& e) {
       outcome.write_error = SameFileMessage(*plan_.set, *plan_.names, outcome.file, e.Holder());
@@ -244,8 +245,9 @@ FigureOutcome SetRun::Render(const SetFigure& figure) {
     } catch (const Exception& e) {
       outcome.write_error = e.Message();
     } catch (const std::bad_alloc& e) {
-      // The writer changed nothing; the figure may be drawn again on fewer threads.
-      outcome.out_of_memory = true;
+      // Before the file was written, the writer changed nothing: the figure may be drawn
+      // again on fewer threads. After, its row says what is missing.
+      outcome.out_of_memory = !outcome.written;
       outcome.write_error = MessageOf(e);
     }
   }

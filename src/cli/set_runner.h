@@ -62,7 +62,7 @@ struct FigureOutcome {
   bool out_of_memory = false;  // drawing or writing failed for want of memory
   // The figure's file replaces an earlier one once the set has flushed it (see
   // PendingReplacement); until then the earlier file is under the name.
-  std::shared_ptr<PendingReplacement> pending;
+  std::shared_ptr<PendingReplacement> pending = nullptr;
   bool Ok() const { return !draw_error && !write_error; }
 };
 

@@ -46,7 +46,9 @@ struct PendingReplacementMaker {
   static std::unique_ptr<PendingReplacement> Make(int dir_fd) {
     std::unique_ptr<PendingReplacement> pending(new PendingReplacement());
     pending->parts_ = std::make_unique<PendingReplacement::Parts>();
-    pending->parts_->folder.Reset(fcntl(dir_fd, F_DUPFD_CLOEXEC, 3));
+    // One of the saves' own descriptors, which a save never takes for one it was given.
+    pending->parts_->folder =
+        UniqueFd::Own(OpenOwn([dir_fd] { return fcntl(dir_fd, F_DUPFD_CLOEXEC, 3); }));
     if (!pending->parts_->folder.valid()) return nullptr;
     pending->parts_->temp.emplace(pending->parts_->folder.get());
     return pending;

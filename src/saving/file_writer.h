@@ -77,8 +77,9 @@
 // with its name, when WriteFile returns. With kLaterForNewFiles a file that did not exist
 // before is linked in under its name unflushed (the name still shows the whole content or
 // nothing to every process, and a killed process leaves it whole), and the caller makes it
-// durable later, many files at once (SyncBatch, sync_batch.h); a file replaced or
-// written in place is flushed as ever, since its old content is at stake.
+// durable later, many files at once (SyncBatch, sync_batch.h); a file written in place is
+// flushed as ever, since its old content is at stake, and so is a file replaced by rename
+// unless the caller takes the replacement to make later (`later`, PendingReplacement below).
 #ifndef GRATINGS_SAVING_FILE_WRITER_H_
 #define GRATINGS_SAVING_FILE_WRITER_H_
 
