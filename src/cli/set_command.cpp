@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <csignal>
 #include <cstdio>
 #include <new>
@@ -141,6 +142,11 @@ class SetRun {
   bool manifest_failed_ = false;
   std::optional<unsigned> threads_left_;  // threads still drawing after memory ran out
   std::atomic<int> pending_replacements_{0};
+  // Replaced files still open: closing one frees its blocks, a wait of milliseconds on some
+  // file systems, which the drawing threads take on between figures (Render) rather than
+  // the thread that reports in order.
+  std::mutex old_files_mutex_;
+  std::vector<UniqueFd> old_files_;
 };
 
 std::optional<ExitStatus> SetRun::OpenManifest() {
@@ -199,6 +205,15 @@ std::optional<ExitStatus> SetRun::Start() {
 }
 
 FigureOutcome SetRun::Render(const SetFigure& figure) {
+  for (int i = 0; i < 2; ++i) {
+    UniqueFd old_file;
+    {
+      std::lock_guard lock(old_files_mutex_);
+      if (old_files_.empty()) break;
+      old_file = std::move(old_files_.back());
+      old_files_.pop_back();
+    }
+  }  // closed here, outside the lock
   FigureOutcome outcome;
   outcome.file = rule_.name_is_template ? plan_.names->Expand(figure, count_) : request_.output;
   RenderedFigure drawn;
@@ -294,7 +309,8 @@ bool SetRun::FlushBatch() {
     for (Finished& finished : batch_) {
       if (!finished.outcome.pending) continue;
       SetFiles::Claims claims = files_.For(finished.figure.index);
-      if (const int error = finished.outcome.pending->Commit(&claims); error != 0) {
+      UniqueFd old_file;
+      if (const int error = finished.outcome.pending->Commit(&claims, &old_file); error != 0) {
         fail(finished, error);
         finished.outcome.written = false;
         finished.outcome.note =
@@ -302,6 +318,10 @@ bool SetRun::FlushBatch() {
       } else {
         renamed = true;
         sync_.Add(finished.outcome.file);
+        if (old_file.valid()) {
+          std::lock_guard lock(old_files_mutex_);
+          old_files_.push_back(std::move(old_file));
+        }
         finished.outcome.pending.reset();
         --pending_replacements_;
       }

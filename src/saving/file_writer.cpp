@@ -62,16 +62,17 @@ struct PendingReplacementMaker {
 
 PendingReplacement::~PendingReplacement() = default;
 
-int PendingReplacement::Commit(WriteClaims* claims) {
+int PendingReplacement::Commit(WriteClaims* claims, UniqueFd* old_file) {
   Parts& parts = *parts_;
   // Held open until it is unclaimed, so that its inode is not given to a new file meanwhile.
-  const UniqueFd old(openat(parts.folder.get(), parts.name.c_str(),
+  UniqueFd old(openat(parts.folder.get(), parts.name.c_str(),
                             O_PATH | O_NOFOLLOW | O_CLOEXEC));
   struct stat now;
   if (!old.valid() || fstat(old.get(), &now) != 0 || IdOf(now) != parts.old_id) return ESTALE;
   if (const int error = parts.temp->ReplaceWith(parts.name); error != 0) return error;
   // The old file is gone: its inode may be given to a new file, which must not look claimed.
   if (claims != nullptr) claims->Unclaim(parts.old_id);
+  if (old_file != nullptr) *old_file = std::move(old);
   return 0;
 }
 

@@ -95,6 +95,7 @@
 #include <string>
 
 #include "saving/file_id.h"
+#include "saving/save_descriptors.h"
 
 namespace gratings {
 
@@ -139,7 +140,10 @@ class PendingReplacement {
 
   // Gives 0, or the error that left the old file in place (ESTALE: the name leads elsewhere
   // now).
-  int Commit(WriteClaims* claims = nullptr);
+  // With `old_file`, the old file's descriptor is handed over rather than closed: closing the
+  // last one frees the old file's blocks, which can take milliseconds, so a caller may do it
+  // where the wait costs less.
+  int Commit(WriteClaims* claims = nullptr, UniqueFd* old_file = nullptr);
 
  private:
   friend struct PendingReplacementMaker;
