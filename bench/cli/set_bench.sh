@@ -6,7 +6,10 @@
 #   4. 200 PNG figures against the same 200 BMP figures, --jobs 1;
 #   5. 2,000 PNG figures with a manifest, --jobs 2, on a disk folder against the tmpfs folder,
 #      where flushing to stable storage costs nothing, and the flushes made (fsync, fdatasync,
-#      syncfs, sync) per figure as strace counts them, when strace is there.
+#      syncfs, sync) per figure as strace counts them, when strace is there;
+#   6. the same 2,000 PNG figures run again over their own files on the disk against a fresh
+#      set on the disk (every file is then replaced: new files written, flushed together,
+#      renamed over the old ones, the folders flushed together), and the re-run's flushes.
 # Each measurement is taken ROUNDS times (default 5) and the median is reported, because the
 # machine may be shared. The 20,000 files of the memory run are symbolic links to /dev/null, so
 # the run writes every figure through the same writer without holding 15 GB of pictures.
@@ -106,4 +109,34 @@ if command -v strace >/dev/null; then
           awk '$NF ~ /^(fsync|fdatasync|syncfs|sync)$/ { n += $4 } END { print n + 0 }' \
             "$disk_work/strace.txt")
   echo "flushes: $syncs for 2000 figures, $(ratio "$syncs" 2000) a figure (goal: 1.1 or less)"
+fi
+
+# A re-run over the set's own files against a fresh set, both on the disk, in turn. The re-run's
+# folder holds a finished set before each run (made outside the clock).
+rerun_set() {
+  if [ "$1" = again ] && [ ! -f "$disk_work/again/m.csv" ]; then
+    "$render" --radius 1:2000:1 --format png --jobs 2 --quiet -o "$disk_work/again/{index}.png" \
+      --manifest "$disk_work/again/m.csv"
+  fi
+  "$render" --radius 1:2000:1 --format png --jobs 2 --quiet -o "$disk_work/$1/{index}.png" \
+    --manifest "$disk_work/$1/m.csv"
+}
+fresh=(); again=()
+rm -rf "$disk_work/again"
+rerun_set again >/dev/null 2>&1
+for _ in $(seq "$rounds"); do
+  rm -rf "$disk_work/fresh"
+  fresh+=("$(timed rerun_set fresh)")
+  again+=("$(timed rerun_set again)")
+done
+read -r f_med f_cpu < <(printf '%s\n' "${fresh[@]}" | medians)
+read -r a_med a_cpu < <(printf '%s\n' "${again[@]}" | medians)
+echo "2000 PNG figures on the disk: fresh ${f_med}s, again over their files ${a_med}s: the re-run takes $(ratio "$a_med" "$f_med")x the fresh set's time (goal: 1.3x or less)"
+if command -v strace >/dev/null; then
+  strace -f -c -e trace=fsync,fdatasync,syncfs,sync -o "$disk_work/strace-again.txt" \
+    "$render" --radius 1:2000:1 --format png --jobs 2 --quiet \
+    -o "$disk_work/again/{index}.png" --manifest "$disk_work/again/m.csv"
+  syncs=$(awk '$NF ~ /^(fsync|fdatasync|syncfs|sync)$/ { n += $4 } END { print n + 0 }' \
+            "$disk_work/strace-again.txt")
+  echo "re-run flushes: $syncs for 2000 figures, $(ratio "$syncs" 2000) a figure (goal: under 0.1)"
 fi

@@ -54,8 +54,9 @@
 namespace gratings {
 
 // The longest path a file may have, and the longest part of a path between two slashes (the
-// name of one folder, or of the file itself), in bytes: Linux's PATH_MAX and NAME_MAX.
-inline constexpr std::size_t kPathLimit = 4096;
+// name of one folder, or of the file itself), in bytes: Linux's PATH_MAX less its closing NUL
+// (a path of PATH_MAX bytes cannot be opened again), and NAME_MAX.
+inline constexpr std::size_t kPathLimit = 4095;
 inline constexpr std::size_t kNamePartLimit = 255;
 
 // The one bound on every output name of the renderer (one figure's -o name, a set's template,

@@ -1,8 +1,11 @@
 #include "cli/set_command.h"
 
+#include <atomic>
 #include <chrono>
+#include <mutex>
 #include <csignal>
 #include <cstdio>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +20,7 @@
 #include "cli/sha256.h"
 #include "runtime/errors.h"
 #include "runtime/standard_streams.h"
+#include "saving/file_writer.h"
 #include "saving/sync_batch.h"
 #include "saving/undo_on_signal.h"
 
@@ -60,6 +64,8 @@ std::string Status(const FigureOutcome& outcome) {
 // the first of them was finished; their lines and rows follow.
 constexpr std::size_t kSyncBatchFigures = 64;
 constexpr auto kSyncBatchTime = std::chrono::seconds(1);
+// The most files of a set waiting to replace earlier ones at once (see PendingReplacement).
+constexpr int kPendingReplacements = 128;
 
 std::string SignalName(int sig) {
   switch (sig) {
@@ -110,10 +116,10 @@ class SetRun {
 
   std::optional<ExitStatus> OpenManifest();
   FigureOutcome Render(const SetFigure& figure);
-  bool Finish(const SetFigure& figure, const FigureOutcome& outcome);
+  bool Finish(SetFigure& figure, FigureOutcome& outcome);
   bool FlushBatch();
   bool Report(const SetFigure& figure, const FigureOutcome& outcome);
-  ExitStatus End(std::uint64_t finished);
+  ExitStatus End(std::uint64_t finished, const std::optional<std::string>& stopped_by);
   void Line(const std::string& message) {
     progress_->Clear();
     PrintErrorLine(err_, message);
@@ -134,6 +140,13 @@ class SetRun {
   std::chrono::steady_clock::time_point batch_start_;
   std::uint64_t failed_ = 0;
   bool manifest_failed_ = false;
+  std::optional<unsigned> threads_left_;  // threads still drawing after memory ran out
+  std::atomic<int> pending_replacements_{0};
+  // Replaced files still open: closing one frees its blocks, a wait of milliseconds on some
+  // file systems, which the drawing threads take on between figures (Render) rather than
+  // the thread that reports in order.
+  std::mutex old_files_mutex_;
+  std::vector<UniqueFd> old_files_;
 };
 
 std::optional<ExitStatus> SetRun::OpenManifest() {
@@ -192,6 +205,15 @@ std::optional<ExitStatus> SetRun::Start() {
 }
 
 FigureOutcome SetRun::Render(const SetFigure& figure) {
+  for (int i = 0; i < 2; ++i) {
+    UniqueFd old_file;
+    {
+      std::lock_guard lock(old_files_mutex_);
+      if (old_files_.empty()) break;
+      old_file = std::move(old_files_.back());
+      old_files_.pop_back();
+    }
+  }  // closed here, outside the lock
   FigureOutcome outcome;
   outcome.file = rule_.name_is_template ? plan_.names->Expand(figure, count_) : request_.output;
   RenderedFigure drawn;
@@ -201,23 +223,48 @@ FigureOutcome SetRun::Render(const SetFigure& figure) {
     outcome.sine_uncertain = drawn.sine_uncertain;
   } catch (const std::exception& e) {
     // Memory for the picture or its file ran out: the figure was not made.
-    outcome.draw_error = MessageOf(e);
     drawn.file.clear();
+    outcome.out_of_memory = dynamic_cast<const std::bad_alloc*>(&e) != nullptr;
+    outcome.draw_error = MessageOf(e);
   }
   bool held_by_set = false;
   if (!outcome.draw_error || !drawn.file.empty()) {
     try {
       if (rule_.make_folders) CreateParentFolders(outcome.file);
       SetFiles::Claims claims = files_.For(figure.index);
-      WritePicture(outcome.file, drawn.file, out_, &claims, rule_.durability);
-      outcome.written = true;
-      if (rule_.durability == Durability::kLaterForNewFiles) sync_.Add(outcome.file);
+      if (rule_.durability == Durability::kLaterForNewFiles) {
+        // A set's names are files, never "-": an earlier file is replaced once the batch's
+        // new files are flushed (FlushBatch).
+        // Each pending replacement keeps two descriptors open: past a bound, files are
+        // replaced at once.
+        std::unique_ptr<PendingReplacement> pending;
+        const bool defer = pending_replacements_.fetch_add(1) < kPendingReplacements;
+        try {
+          WriteFile(outcome.file, drawn.file, PipeWait::kWaitForReader, &claims, {},
+                    rule_.durability, defer ? &pending : nullptr);
+        } catch (...) {
+          --pending_replacements_;
+          throw;
+        }
+        if (pending == nullptr) --pending_replacements_;
+        outcome.pending = std::move(pending);
+        outcome.written = true;
+        sync_.Add(outcome.file);
+      } else {
+        WritePicture(outcome.file, drawn.file, out_, &claims, rule_.durability);
+        outcome.written = true;
+      }
       if (manifest_) outcome.sha256 = Sha256Hex(drawn.file);
     } catch (const SameFileError& e) {
       outcome.write_error = SameFileMessage(*plan_.set, *plan_.names, outcome.file, e.Holder());
       held_by_set = true;
     } catch (const Exception& e) {
       outcome.write_error = e.Message();
+    } catch (const std::bad_alloc& e) {
+      // Before the file was written, the writer changed nothing: the figure may be drawn
+      // again on fewer threads. After, its row says what is missing.
+      outcome.out_of_memory = !outcome.written;
+      outcome.write_error = MessageOf(e);
     }
   }
   // A failed figure leaves whatever is under its name: say so, so that nobody takes it for
@@ -229,24 +276,61 @@ FigureOutcome SetRun::Render(const SetFigure& figure) {
   return outcome;
 }
 
-bool SetRun::Finish(const SetFigure& figure, const FigureOutcome& outcome) {
+bool SetRun::Finish(SetFigure& figure, FigureOutcome& outcome) {
+  // Memory ran out before the error could be said.
+  if (outcome.write_error && outcome.write_error->empty()) {
+    outcome.write_error = MessageOf(std::bad_alloc());
+  }
   if (rule_.durability == Durability::kNow) return Report(figure, outcome);
   const auto now = std::chrono::steady_clock::now();
   if (batch_.empty()) batch_start_ = now;
-  batch_.push_back({figure, outcome});
+  batch_.push_back({std::move(figure), std::move(outcome)});  // within the room set aside
   if (batch_.size() < kSyncBatchFigures && now - batch_start_ < kSyncBatchTime) return true;
   return FlushBatch();
 }
 
-// Makes the batch's files durable, then reports each of its figures.
+// Makes the batch's files durable: the new files and the replacements' new content with one
+// flush, then each replacement renamed over its earlier file and the folders flushed with a
+// second; then reports each of its figures.
 bool SetRun::FlushBatch() {
   if (batch_.empty()) return true;
-  if (const int error = sync_.Flush(); error != 0) {
+  const auto fail = [this](Finished& finished, int error) {
     // What was written since the last flush may not be on disk: no row may say it is.
+    finished.outcome.write_error = EWriteError(error).Message();
+    finished.outcome.sha256.clear();
+    if (finished.outcome.pending) --pending_replacements_;
+    finished.outcome.pending.reset();  // the earlier file stays
+  };
+  if (const int error = sync_.Flush(); error != 0) {
     for (Finished& finished : batch_) {
-      if (!finished.outcome.written) continue;
-      finished.outcome.write_error = EWriteError(error).Message();
-      finished.outcome.sha256.clear();
+      if (finished.outcome.written) fail(finished, error);
+    }
+  } else {
+    bool renamed = false;
+    for (Finished& finished : batch_) {
+      if (!finished.outcome.pending) continue;
+      SetFiles::Claims claims = files_.For(finished.figure.index);
+      UniqueFd old_file;
+      if (const int error = finished.outcome.pending->Commit(&claims, &old_file); error != 0) {
+        fail(finished, error);
+        finished.outcome.written = false;
+        finished.outcome.note =
+            "an earlier file is still at " + finished.outcome.file + "; it is not this figure";
+      } else {
+        renamed = true;
+        sync_.Add(finished.outcome.file);
+        if (old_file.valid()) {
+          std::lock_guard lock(old_files_mutex_);
+          old_files_.push_back(std::move(old_file));
+        }
+        finished.outcome.pending.reset();
+        --pending_replacements_;
+      }
+    }
+    if (const int error = renamed ? sync_.Flush() : 0; error != 0) {
+      for (Finished& finished : batch_) {
+        if (finished.outcome.written) fail(finished, error);
+      }
     }
   }
   bool go_on = true;
@@ -272,10 +356,10 @@ bool SetRun::Report(const SetFigure& figure, const FigureOutcome& outcome) {
   if (manifest_ && !manifest_failed_) {
     try {
       manifest_->Write({&figure, outcome.file, Status(outcome), outcome.sha256});
-    } catch (const Exception& e) {
+    } catch (const std::exception& e) {
       // The record can no longer be kept: stop taking figures, and say of each one made
       // from here on that it is not in the manifest.
-      Line(e.Message() + "; the set stops");
+      Line(MessageOf(e) + "; the set stops");
       manifest_failed_ = true;
       go_on = false;
     }
@@ -291,36 +375,49 @@ ExitStatus SetRun::Run() {
   std::optional<StopOnSignal> stop_on_signal;
   if (rule_.stop_in_order) stop_on_signal.emplace();
   std::uint64_t finished = 0;
+  std::optional<std::string> stopped_by;
   try {
+    batch_.reserve(kSyncBatchFigures);
     finished = RunSet(
         plan_.set->Walk(), rule_.many_threads ? request_.jobs : 1,
         [this](const SetFigure& figure) { return Render(figure); },
-        [this](const SetFigure& figure, const FigureOutcome& outcome) {
-          return Finish(figure, outcome);
-        },
+        [this](SetFigure& figure, FigureOutcome& outcome) { return Finish(figure, outcome); },
         [] { return StopOnSignal::Signal() != 0; },
-        [this](unsigned running) {
+        [this](unsigned running, bool for_memory) {
+          if (for_memory) {
+            threads_left_ = running;
+            return;
+          }
           Line("only " + std::to_string(running) + " of the " + std::to_string(request_.jobs) +
                " threads asked for could be started; the set goes on with " +
                std::to_string(running));
         });
-    FlushBatch();
   } catch (const std::exception& e) {
-    Line(MessageOf(e));
-    return ExitStatus::kFailure;
+    // Every figure made is in the batch or reported already: the set ends in order, saying
+    // what stopped it.
+    stopped_by = MessageOf(e);
   }
-  return End(finished);
+  FlushBatch();
+  return End(finished, stopped_by);
 }
 
 // After the last figure: the figures not made, the manifest flushed, and the end by a signal
 // that stopped the set.
-ExitStatus SetRun::End(std::uint64_t finished) {
+ExitStatus SetRun::End(std::uint64_t finished, const std::optional<std::string>& stopped_by) {
   const int sig = StopOnSignal::Signal();
-  bool ok = failed_ == 0 && !manifest_failed_;
+  bool ok = failed_ == 0 && !manifest_failed_ && !stopped_by;
+  if (threads_left_) {
+    Line("memory ran out for the threads drawing; the set went on with " +
+         std::to_string(*threads_left_));
+  }
   if (finished < count_) {
-    Line(FigureRange(finished + 1, count_) + " not made: " +
-         (sig != 0 ? "the set was stopped by " + SignalName(sig) : std::string("the set stopped")));
+    std::string why = "the set stopped";
+    if (sig != 0) why = "the set was stopped by " + SignalName(sig);
+    else if (stopped_by) why = "the set stopped: " + *stopped_by;
+    Line(FigureRange(finished + 1, count_) + " not made: " + why);
     ok = false;
+  } else if (stopped_by) {
+    Line(*stopped_by);
   }
   if (manifest_ && !manifest_failed_) {
     try {

@@ -10,12 +10,18 @@
 // they are finished, each through the program's file writer, into folders created as needed.
 // A figure whose drawing stops with an error is reported as one line on `err`,
 // "gratings-render: figure N: <error>", and written only with keep_partial; a file that
-// cannot be written is reported the same way; the set goes on. A set never removes or
-// replaces a file it did not write in this run other than its figures' own names: when a
+// cannot be written is reported the same way; the set goes on. A set removes no file and
+// writes only under its figures' own names (an earlier file there is replaced): when a
 // figure fails and something is under its name already, it is left there and the line (and
 // the manifest row) says "an earlier file is still at NAME; it is not this figure". Figures
-// never write the manifest, the parameter file or the --from file, whatever names reach them.
-// Lines and manifest rows come in figure order.
+// never write the manifest, the parameter file or the --from file, whatever names reach them
+// (a pipe or device the manifest is, too). Lines and manifest rows come in figure order.
+//
+// However the set ends, every file it made is in the manifest with its digest or named on a
+// line, and the status is kSuccess only when every figure was made and listed: memory that
+// runs out (threads stop and others draw their figures; an error outside a figure stops
+// the set in order, the rows pending written), a file size limit (SIGXFSZ ends nothing), a
+// manifest removed while the set runs (one line says so and which rows went with it).
 //
 // Durability: new files are made durable in batches (SyncBatch), and a figure's line and row
 // are given only once its file is on stable storage; so every row names a durable file.

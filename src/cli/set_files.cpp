@@ -21,6 +21,16 @@ void SetFiles::Claims::Unclaim(const FileId& id) {
   if (at != files_.holders_.end() && at->second == index_) files_.holders_.erase(at);
 }
 
+void SetFiles::Claims::CheckStream(const FileId& id) {
+  std::lock_guard lock(files_.mutex_);
+  const auto at = files_.holders_.find(id);
+  if (at == files_.holders_.end()) return;
+  const std::uint64_t holder = at->second;
+  if (holder == kManifestHolder || holder == kParameterFileHolder || holder == kFromFileHolder) {
+    throw SameFileError(holder);
+  }
+}
+
 bool SetFiles::HasEarlierFile(const std::string& name) {
   struct stat st;
   if (lstat(name.c_str(), &st) != 0) return false;

@@ -54,6 +54,9 @@ class SetFiles {
     Claims(SetFiles& files, std::uint64_t index) : files_(files), index_(index) {}
     void Claim(const FileId& id) override;
     void Unclaim(const FileId& id) override;
+    // Refuses the pipe or device that the manifest (or an input) is, so that no figure is
+    // written into its stream; any other is taken.
+    void CheckStream(const FileId& id) override;
 
    private:
     SetFiles& files_;

@@ -50,6 +50,11 @@ class ClaimHold {
     id_ = id;
   }
   void Keep() { kept_ = true; }
+  // Withdraws the claim now unless it is kept (as the destructor would).
+  void Release() {
+    if (claims_ != nullptr && !kept_) claims_->Unclaim(id_);
+    claims_ = nullptr;
+  }
 
  private:
   WriteClaims* claims_ = nullptr;

@@ -32,6 +32,51 @@
 
 namespace gratings {
 
+// A replacement's new file, kept open until it is committed: the folder (a descriptor of its
+// own, since the save's is closed when it returns) before the file, so that it outlives it.
+struct PendingReplacement::Parts {
+  UniqueFd folder;
+  std::optional<TempFile> temp;
+  std::string name;
+  FileId old_id;
+};
+
+struct PendingReplacementMaker {
+  // A pending replacement whose new file will be made in the folder `dir_fd`, or nothing when
+  // the folder cannot be opened again.
+  static std::unique_ptr<PendingReplacement> Make(int dir_fd) {
+    std::unique_ptr<PendingReplacement> pending(new PendingReplacement());
+    pending->parts_ = std::make_unique<PendingReplacement::Parts>();
+    // One of the saves' own descriptors, which a save never takes for one it was given.
+    pending->parts_->folder =
+        UniqueFd::Own(OpenOwn([dir_fd] { return fcntl(dir_fd, F_DUPFD_CLOEXEC, 3); }));
+    if (!pending->parts_->folder.valid()) return nullptr;
+    pending->parts_->temp.emplace(pending->parts_->folder.get());
+    return pending;
+  }
+  static TempFile& Temp(PendingReplacement& pending) { return *pending.parts_->temp; }
+  static void Aim(PendingReplacement& pending, const std::string& name, const FileId& old_id) {
+    pending.parts_->name = name;
+    pending.parts_->old_id = old_id;
+  }
+};
+
+PendingReplacement::~PendingReplacement() = default;
+
+int PendingReplacement::Commit(WriteClaims* claims, UniqueFd* old_file) {
+  Parts& parts = *parts_;
+  // Held open until it is unclaimed, so that its inode is not given to a new file meanwhile.
+  UniqueFd old(openat(parts.folder.get(), parts.name.c_str(),
+                            O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  struct stat now;
+  if (!old.valid() || fstat(old.get(), &now) != 0 || IdOf(now) != parts.old_id) return ESTALE;
+  if (const int error = parts.temp->ReplaceWith(parts.name); error != 0) return error;
+  // The old file is gone: its inode may be given to a new file, which must not look claimed.
+  if (claims != nullptr) claims->Unclaim(parts.old_id);
+  if (old_file != nullptr) *old_file = std::move(old);
+  return 0;
+}
+
 namespace {
 
 // How one save goes: what WriteFile's options ask (its limits, its durability) and what a
@@ -221,10 +266,19 @@ void WriteRegularInPlace(int fd, int read_fd, off_t offset, bool cut,
 // Replaces the regular file `target` (open as `fd`, named `name` in `dir_fd`) by a new file
 // renamed over it, when the new file can be given everything the old one had: its owner and
 // group, mode and extended attributes. Gives false, with nothing changed, when it cannot.
+//
+// With `later` (Durability::kLaterForNewFiles), an unnamed new file is neither flushed nor
+// renamed: it is handed over in *later, the old file left as it is (see PendingReplacement).
 bool ReplaceByRename(int dir_fd, const std::string& name, int fd, const struct stat& target,
                      std::span<const std::uint8_t> bytes, const SaveSettings& settings,
-                     WriteClaims* claims) {
-  TempFile temp(dir_fd);
+                     WriteClaims* claims, std::unique_ptr<PendingReplacement>* later) {
+  std::unique_ptr<PendingReplacement> pending;
+  if (later != nullptr && settings.new_file_flushed_later) {
+    pending = PendingReplacementMaker::Make(dir_fd);
+  }
+  std::optional<TempFile> own_temp;
+  if (pending == nullptr) own_temp.emplace(dir_fd);
+  TempFile& temp = pending != nullptr ? PendingReplacementMaker::Temp(*pending) : *own_temp;
   if (temp.Create(0600, settings.named_temporary) != 0) return false;  // e.g. a read-only folder
   temp.HoldAndClaim(claims);
 
@@ -245,13 +299,19 @@ bool ReplaceByRename(int dir_fd, const std::string& name, int fd, const struct s
   if (ReserveBeyondEnd(temp.fd(), 0, static_cast<off_t>(bytes.size())) != 0) return false;
   const int error = WriteAll(temp.fd(), bytes, settings.write);
   if (IsOutOfSpace(error)) return false;  // writing in place may need less room
-  if (error != 0 || fsync(temp.fd()) != 0) throw EWriteError();
+  if (error != 0) throw EWriteError();
 
   // The name must still be the file that was opened.
   struct stat now;
   if (fstatat(dir_fd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !SameFile(now, target)) {
     return false;
   }
+  if (pending != nullptr && !temp.Named()) {
+    PendingReplacementMaker::Aim(*pending, name, IdOf(target));
+    *later = std::move(pending);
+    return true;
+  }
+  if (fsync(temp.fd()) != 0) throw EWriteError();
   if (temp.ReplaceWith(name) != 0) return false;  // e.g. a mount point, a sticky folder
   SyncFolder(dir_fd);
   return true;
@@ -285,15 +345,19 @@ void WriteStream(int fd, std::span<const std::uint8_t> bytes, const WriteFunctio
 
 // Opens `name` in `dir_fd` for writing without creating or truncating it. Gives -1 with errno
 // set when it cannot. A named pipe with no reader gives ENXIO unless `pipe` says to wait; with
-// `cancel`, the wait looks for a reader every 20 ms and gives ECANCELED once `cancel` is set.
+// `cancel`, or in a job that stops on a signal (StopOnSignal), the wait looks for a reader every
+// 20 ms and gives ECANCELED once `cancel` is set or the signal came.
 // The descriptor is one of the saves' own (see save_descriptors.h).
 int OpenExisting(int dir_fd, const std::string& name, int extra_flags, PipeWait pipe,
                  const std::atomic<bool>* cancel) {
   const int flags = O_WRONLY | O_NOCTTY | O_CLOEXEC | extra_flags;
   int fd = OpenOwn([&] { return openat(dir_fd, name.c_str(), flags | O_NONBLOCK, 0666); });
-  if (fd < 0 && errno == ENXIO && pipe == PipeWait::kWaitForReader && cancel != nullptr) {
+  const bool stoppable = cancel != nullptr || StopOnSignal::Active();
+  if (fd < 0 && errno == ENXIO && pipe == PipeWait::kWaitForReader && stoppable) {
+    // A save that can be cancelled, or a job that stops on a signal: look for a reader every
+    // fiftieth of a second, and give up once asked to stop.
     while (fd < 0 && errno == ENXIO) {
-      if (cancel->load()) {
+      if ((cancel != nullptr && cancel->load()) || StopOnSignal::Signal() != 0) {
         errno = ECANCELED;
         return -1;
       }
@@ -337,7 +401,8 @@ UniqueFd ReopenForReading(int fd, const struct stat& st) {
 // old one is then no longer written to by anyone), false when it was written itself.
 bool WriteExisting(const std::string& path, int dir_fd, const std::string& name, UniqueFd& fd,
                    const struct stat& st, std::span<const std::uint8_t> bytes,
-                   const SaveSettings& settings, WriteClaims* claims) {
+                   const SaveSettings& settings, WriteClaims* claims,
+                   std::unique_ptr<PendingReplacement>* later) {
   if (!S_ISREG(st.st_mode)) {
     WriteStream(fd.get(), bytes, settings.write);
     if (!fd.Close()) throw EWriteError();
@@ -361,7 +426,7 @@ bool WriteExisting(const std::string& path, int dir_fd, const std::string& name,
   const bool name_is_file = fstatat(dir_fd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
                             S_ISREG(named.st_mode) && SameFile(named, st);
   if (name_is_file && st.st_nlink == 1 &&
-      ReplaceByRename(dir_fd, name, fd.get(), st, bytes, settings, claims)) {
+      ReplaceByRename(dir_fd, name, fd.get(), st, bytes, settings, claims, later)) {
     return true;
   }
 
@@ -374,7 +439,8 @@ bool WriteExisting(const std::string& path, int dir_fd, const std::string& name,
 
 // The whole of a save.
 void Save(const std::string& path, std::span<const std::uint8_t> bytes, PipeWait pipe,
-          const SaveSettings& settings, WriteClaims* claims) {
+          const SaveSettings& settings, WriteClaims* claims,
+          std::unique_ptr<PendingReplacement>* later = nullptr) {
   // The folder part keeps its last "/" ("a/b" -> "a/", "/x" -> "/"); the name is what
   // follows. Opening the folder first lets the temporary names stay short, so every path that
   // open(2) accepts works, and keeps every step in the same folder.
@@ -383,6 +449,9 @@ void Save(const std::string& path, std::span<const std::uint8_t> bytes, PipeWait
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   // An empty name ("", "dir/") cannot be a file.
   if (name.empty()) throw EFCreateError(path, path.empty() ? ENOENT : EISDIR);
+  // Opened as a folder and a name, a longer path would be written, but nothing could open it
+  // again by its whole path (PATH_MAX, 4,096 bytes, counts the closing NUL).
+  if (path.size() >= PATH_MAX) throw EFCreateError(path, ENAMETOOLONG);
 
   const UniqueFd dir_fd(open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (!dir_fd.valid()) throw EFCreateError(path);
@@ -405,10 +474,18 @@ void Save(const std::string& path, std::span<const std::uint8_t> bytes, PipeWait
     // Only regular files are claimed: a device such as /dev/null takes any number of writes.
     ClaimHold claim;
     if (S_ISREG(st.st_mode)) claim.Claim(claims, IdOf(st));
+    else if (claims != nullptr) claims->CheckStream(IdOf(st));
     // The claim on the file stands whether or not it changes, unless a new file replaced it:
-    // its inode may then be given to another new file, which must not look claimed.
-    if (!WriteExisting(path, dir_fd.get(), name, fd, st, bytes, settings, claims)) claim.Keep();
-    fd.Reset();  // closed before the hold ends
+    // its inode may then be given to another new file, which must not look claimed. A
+    // pending replacement keeps it until it is committed.
+    if (!WriteExisting(path, dir_fd.get(), name, fd, st, bytes, settings, claims, later) ||
+        (later != nullptr && *later != nullptr)) {
+      claim.Keep();
+    }
+    // Withdrawn while the old file is still open, so that its inode cannot be given to a new
+    // file of the job meanwhile; closed before the hold ends.
+    claim.Release();
+    fd.Reset();
     return;
   }
 }
@@ -442,10 +519,31 @@ ssize_t WriteWithin(const WriteLimits& limits, int fd, const void* data, std::si
   }
 }
 
+// write(2) for a job that stops on a signal (StopOnSignal): on a device or a pipe without
+// blocking, waiting for room a tenth of a second at a time, and failing with ECANCELED once
+// the job is asked to stop. A regular file is written as ever.
+ssize_t WriteUntilStop(int fd, const void* data, std::size_t size) {
+  struct stat st;
+  if (fstat(fd, &st) != 0 || S_ISREG(st.st_mode)) return ::write(fd, data, size);
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0 && (flags & O_NONBLOCK) == 0) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  for (;;) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return n;
+    if (StopOnSignal::Signal() != 0) {
+      errno = ECANCELED;
+      return -1;
+    }
+    pollfd room{fd, POLLOUT, 0};
+    poll(&room, 1, 100);
+  }
+}
+
 }  // namespace
 
 void WriteFile(const std::string& path, std::span<const std::uint8_t> bytes, PipeWait pipe,
-               WriteClaims* claims, const WriteLimits& limits, Durability durability) {
+               WriteClaims* claims, const WriteLimits& limits, Durability durability,
+               std::unique_ptr<PendingReplacement>* later) {
   SaveSettings settings;
   settings.new_file_flushed_later = durability == Durability::kLaterForNewFiles;
   settings.cancel = limits.cancel;
@@ -453,8 +551,10 @@ void WriteFile(const std::string& path, std::span<const std::uint8_t> bytes, Pip
     settings.write = [&limits](int fd, const void* data, std::size_t size) {
       return WriteWithin(limits, fd, data, size);
     };
+  } else if (StopOnSignal::Active()) {
+    settings.write = WriteUntilStop;
   }
-  Save(path, bytes, pipe, settings, claims);
+  Save(path, bytes, pipe, settings, claims, later);
 }
 
 void WriteFileWithSeams(const std::string& path, std::span<const std::uint8_t> bytes,

@@ -5,7 +5,8 @@
 // `path` is a sequence of bytes used exactly as given: never decoded, re-encoded or resolved
 // by the program. The kernel resolves it (the folder part is opened, then the name inside it),
 // so permissions and link protections apply as for a shell redirect (`printf x > path`), and
-// every path open(2) accepts works, up to 4,095 bytes.
+// every path open(2) accepts works, up to 4,095 bytes; a longer one is refused
+// (EFCreateError, ENAMETOOLONG), as open(2) refuses it.
 //
 // Which way the content is written:
 //   - No file of that name: a new file is written unnamed (a named temporary file where the
@@ -31,6 +32,11 @@
 //   - Not a regular file (a character device such as /dev/null or a terminal, a named pipe, a
 //     pipe reached as /dev/stdout): written at its current position, never truncated or
 //     replaced.
+//
+// Waits: while a StopOnSignal lives (a job that stops in order, undo_on_signal.h), a save that
+// waits for a named pipe's reader or for room on a pipe or device gives up once a stop
+// signal is recorded: EFCreateError or EWriteError (ECANCELED), a pipe's reader then perhaps
+// with part of the bytes.
 //
 // Interruptions: SIGINT, SIGTERM and SIGHUP (when the program leaves them at their default
 // action) during a save remove the temporary name or put the old content back before the
@@ -62,7 +68,7 @@
 //
 // Claims: with `claims`, the save asks claims->Claim(id) for the regular file it is about to
 // write (an existing one, before any byte of it changes; a new one, before it gets its name;
-// devices and pipes are not claimed) and
+// devices and pipes are not claimed, but claims->CheckStream(id) may refuse one) and
 // gives up, passing on what Claim throws, with nothing changed, when Claim refuses. A job that
 // must write each file once (a stimulus set) refuses files it wrote already. Unclaim(id) is
 // called for a new file that was claimed but then not used.
@@ -71,8 +77,9 @@
 // with its name, when WriteFile returns. With kLaterForNewFiles a file that did not exist
 // before is linked in under its name unflushed (the name still shows the whole content or
 // nothing to every process, and a killed process leaves it whole), and the caller makes it
-// durable later, many files at once (SyncBatch, sync_batch.h); a file replaced or
-// written in place is flushed as ever, since its old content is at stake.
+// durable later, many files at once (SyncBatch, sync_batch.h); a file written in place is
+// flushed as ever, since its old content is at stake, and so is a file replaced by rename
+// unless the caller takes the replacement to make later (`later`, PendingReplacement below).
 #ifndef GRATINGS_SAVING_FILE_WRITER_H_
 #define GRATINGS_SAVING_FILE_WRITER_H_
 
@@ -83,10 +90,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 
 #include "saving/file_id.h"
+#include "saving/save_descriptors.h"
 
 namespace gratings {
 
@@ -106,9 +115,44 @@ struct WriteLimits {
 
 enum class Durability { kNow, kLaterForNewFiles };
 
+class PendingReplacement;
+
+// With `later` (and Durability::kLaterForNewFiles), a file that would be replaced by a new one
+// renamed over it is not replaced yet: the new file is written, unflushed and unnamed, and
+// handed over in *later; the old file stays under its name until the caller commits it.
+// (Where the file system has no unnamed files, the replacement is done at once, flushed.)
 void WriteFile(const std::string& path, std::span<const std::uint8_t> bytes,
                PipeWait pipe = PipeWait::kFailAtOnce, WriteClaims* claims = nullptr,
-               const WriteLimits& limits = {}, Durability durability = Durability::kNow);
+               const WriteLimits& limits = {}, Durability durability = Durability::kNow,
+               std::unique_ptr<PendingReplacement>* later = nullptr);
+
+// A replacement written but not yet in place: the new file, with the old one's owner, group,
+// mode and attributes, is open and unnamed in the old file's folder. The caller flushes many
+// of them at once (SyncBatch::Flush: the file system's data), then commits each, which renames
+// it over its old file when the name still leads to that file, and then flushes the folders
+// together (SyncBatch again). At every moment the name holds the whole old file or the whole
+// new one; dropped uncommitted (a failed flush, the process killed), the new file vanishes
+// and the old one stays. The old file stays claimed until the commit, which unclaims it
+// through `claims` (the save's, or others that answer for the same job).
+class PendingReplacement {
+ public:
+  ~PendingReplacement();
+  PendingReplacement(const PendingReplacement&) = delete;
+  PendingReplacement& operator=(const PendingReplacement&) = delete;
+
+  // Gives 0, or the error that left the old file in place (ESTALE: the name leads elsewhere
+  // now).
+  // With `old_file`, the old file's descriptor is handed over rather than closed: closing the
+  // last one frees the old file's blocks, which can take milliseconds, so a caller may do it
+  // where the wait costs less.
+  int Commit(WriteClaims* claims = nullptr, UniqueFd* old_file = nullptr);
+
+ private:
+  friend struct PendingReplacementMaker;
+  PendingReplacement() = default;
+  struct Parts;
+  std::unique_ptr<Parts> parts_;
+};
 
 // End of public API. Test-only declarations follow: they let a test change what the writer
 // meets, and nothing else uses them.

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <memory>
+#include <new>
 #include <string_view>
 
 #include "runtime/processor.h"
@@ -224,9 +225,10 @@ class Deflater {
   std::span<const std::uint8_t> Deflate(std::span<const std::uint8_t> filtered, bool grey) {
     const int strategy = grey ? Z_RLE : Z_DEFAULT_STRATEGY;
     if (!ready_) {
-      if (deflateInit2(&stream_, kPngDeflateLevel, Z_DEFLATED, 15, 9, strategy) != Z_OK) {
-        throw PngError("PNG encoding: the compressor cannot start");
-      }
+      const int started = deflateInit2(&stream_, kPngDeflateLevel, Z_DEFLATED, 15, 9, strategy);
+      // No memory for the compressor's state is memory running out like any other.
+      if (started == Z_MEM_ERROR) throw std::bad_alloc();
+      if (started != Z_OK) throw PngError("PNG encoding: the compressor cannot start");
       ready_ = true;
     } else if (deflateReset(&stream_) != Z_OK ||
                (strategy != strategy_ &&

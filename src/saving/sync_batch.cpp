@@ -31,6 +31,8 @@ SyncBatch::~SyncBatch() {
 void SyncBatch::Add(const std::string& path) {
   struct stat st;
   const bool known = stat(path.c_str(), &st) == 0;
+  // A device, a pipe or a socket keeps nothing on a file system of its own to flush.
+  if (known && !S_ISREG(st.st_mode)) return;
   std::lock_guard lock(mutex_);
   pending_ = true;
   if (known && file_systems_.contains(st.st_dev)) return;

@@ -3,7 +3,8 @@
 // with Durability::kLaterForNewFiles.
 //
 // Add(path) notes the file system a file just written lives on (the kernel resolves `path`
-// again; its folder, or the file itself, is opened once per file system and kept open).
+// again; its folder, or the file itself, is opened once per file system and kept open). A
+// path that leads to a device, a pipe or a socket is not noted: there is nothing to flush.
 // Flush() asks each noted file system to write everything it holds to stable storage
 // (syncfs(2): data, the new names and the folders made) and waits; it gives 0, or the first
 // error a file system reported (EIO: something written since the last flush may be lost).

@@ -33,6 +33,8 @@ class TempFile {
   int Create(mode_t mode, bool named_only);
 
   int fd() const { return fd_.get(); }
+  // Whether the file has a name yet (a named temporary file, or one linked in).
+  bool Named() const { return !name_.empty(); }
 
   // Holds the new file for this save and claims it, before it gets a name (see FileHold and
   // WriteClaims). Throws what the claims throw.

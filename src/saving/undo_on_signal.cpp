@@ -37,6 +37,7 @@ std::uint8_t g_undo_buffers[kUndoSlots][8192];  // for copying old bytes back fr
 std::counting_semaphore<kUndoSlots> g_free_slots(kUndoSlots);
 constinit std::atomic<int> g_ending{0};  // a signal handler is ending the process
 constinit std::atomic<int> g_stop_signal{0};  // the signal that asked for an orderly stop
+constinit std::atomic<bool> g_stop_active{false};  // a StopOnSignal lives
 
 // The handlers are installed while at least one save is in progress.
 std::mutex g_handler_mutex;
@@ -219,6 +220,7 @@ void UndoGuard::Clear() {
 
 StopOnSignal::StopOnSignal() {
   g_stop_signal = 0;
+  g_stop_active = true;
   struct sigaction action {};
   action.sa_handler = RecordOrUndoAndDie;
   action.sa_flags = SA_RESTART;
@@ -233,6 +235,7 @@ StopOnSignal::StopOnSignal() {
 }
 
 StopOnSignal::~StopOnSignal() {
+  g_stop_active = false;
   for (std::size_t i = 0; i < std::size(kUndoSignals); ++i) {
     if (g_stop_installed[i]) sigaction(kUndoSignals[i], &g_stop_previous[i], nullptr);
     g_stop_installed[i] = false;
@@ -240,6 +243,8 @@ StopOnSignal::~StopOnSignal() {
 }
 
 int StopOnSignal::Signal() { return g_stop_signal.load(); }
+
+bool StopOnSignal::Active() { return g_stop_active.load(); }
 
 void StopOnSignal::EndBySignal(int sig) {
   signal(sig, SIG_DFL);

@@ -16,7 +16,10 @@
 // gives it, and saves in progress go on to their end; the job takes no more work, finishes
 // what it holds and calls EndBySignal(), which ends the process as the signal would have. A
 // second such signal ends the process at once, as under UndoGuard: every save in progress is
-// undone first. Create it before any save starts; one at a time.
+// undone first. Create it before any save starts; one at a time. While it lives (Active()),
+// a save that waits on a pipe or a device (for a reader to open a named pipe, for room to
+// write) gives up once a signal is recorded (see file_writer.h), so that the job can stop
+// however long the other side would keep it waiting.
 //
 // QuietWriteSignals: while it lives, SIGPIPE (a reader that went away) and SIGXFSZ (the file
 // size limit) do not end the process on this thread's writes: the write fails with EPIPE or
@@ -73,6 +76,8 @@ class StopOnSignal {
 
   // The signal that asked the job to stop, or 0.
   static int Signal();
+  // Whether a StopOnSignal lives.
+  static bool Active();
   // Ends the process by `sig` at its default action.
   [[noreturn]] static void EndBySignal(int sig);
 };

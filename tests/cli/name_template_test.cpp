@@ -159,26 +159,27 @@ TEST(NameTemplateTest, IndexAtAFixedDistanceFromAnEndNeedsNoWalk) {
   EXPECT_FALSE(NameTemplate::Parse("{radius}.bmp").IndexSeparatesNames());
 }
 
-// The one bound on names: 4096 bytes in all, 255 between two slashes.
+// The one bound on names: 4095 bytes in all (a path of 4096 cannot be opened again), 255
+// between two slashes.
 TEST(NameTemplateTest, ANameTooLongForAFileIsAUsageError) {
   const std::string part(255, 'p');
   std::string folders;  // 4080 bytes, each folder's name 254 bytes
   for (int i = 0; i < 16; ++i) folders += std::string(254, 'd') + "/";
-  const std::string limits = "; a path may be at most 4096 bytes long, with at most 255 bytes "
+  const std::string limits = "; a path may be at most 4095 bytes long, with at most 255 bytes "
                              "between two slashes";
   const struct {
     const char* name;
     std::string path;
     std::string message;  // empty: accepted
   } cases[] = {
-      {"4096 bytes", folders + std::string(16, 'f'), ""},
-      {"4097 bytes", folders + std::string(17, 'f'), "the -o name is 4097 bytes long" + limits},
+      {"4095 bytes", folders + std::string(15, 'f'), ""},
+      {"4096 bytes", folders + std::string(16, 'f'), "the -o name is 4096 bytes long" + limits},
       {"4097 bytes in one part", std::string(4097, 'a'), "the -o name is 4097 bytes long" + limits},
       {"a part of 255 bytes", "a/" + part + "/b", ""},
       {"a part of 256 bytes first", part + "x/b", "the -o name has 256 bytes between two slashes" + limits},
       {"a part of 256 bytes inside", "a/" + part + "x/b", "the -o name has 256 bytes between two slashes" + limits},
       {"a part of 256 bytes last", "a/b/" + part + "x", "the -o name has 256 bytes between two slashes" + limits},
-      {"slashes only", std::string(4096, '/'), ""},
+      {"slashes only", std::string(4095, '/'), ""},
       {"standard output", "-", ""},
   };
   for (const auto& c : cases) {
@@ -196,7 +197,7 @@ TEST(NameTemplateTest, ANameTooLongForAFileIsAUsageError) {
 // the set's names are measured before anything is drawn, and the first figure found with the
 // longest name is named.
 TEST(NameTemplateTest, NamesThatGrowPastTheBoundAreFoundBeforeDrawing) {
-  const std::string limits = "; a path may be at most 4096 bytes long, with at most 255 bytes "
+  const std::string limits = "; a path may be at most 4095 bytes long, with at most 255 bytes "
                              "between two slashes";
   auto set_with = [](std::vector<std::pair<const char*, const char*>> axis_texts,
                      const char* csv) {
@@ -215,7 +216,7 @@ TEST(NameTemplateTest, NamesThatGrowPastTheBoundAreFoundBeforeDrawing) {
   const std::string csv = "radius\n1\n" + wide_cell + "\n22\n";
   std::string folders;  // 4080 bytes, each folder's name 254 bytes
   for (int i = 0; i < 16; ++i) folders += std::string(254, 'd') + "/";
-  const std::string a12(12, 'a'), a13(13, 'a'), a253(253, 'a'), w200(200, ' ');
+  const std::string a11(11, 'a'), a12(12, 'a'), a253(253, 'a'), w200(200, ' ');
   // The longest cells of the two columns are in different rows: no name has both.
   const std::string two_columns = "radius,background\n" + w200 + "1,1\n1," + w200 + "1\n";
   const std::string w60(60, ' ');
@@ -231,17 +232,17 @@ TEST(NameTemplateTest, NamesThatGrowPastTheBoundAreFoundBeforeDrawing) {
        "the shortest name the -o name gives is 4097 bytes long" + limits},
       {"fields count one byte each", std::string(254, 'a') + "{radius}{index}", {}, nullptr,
        "the shortest name the -o name gives has 256 bytes between two slashes" + limits},
-      {"a list's longest text just fits", folders + a12 + "{radius}", {{"radius", "1,1000"}},
+      {"a list's longest text just fits", folders + a11 + "{radius}", {{"radius", "1,1000"}},
        nullptr, ""},
-      {"a list's longest text", folders + a12 + "{radius}", {{"radius", "1,10000,2"}}, nullptr,
-       "the name of figure 2 (" + folders + a12 + "10000) is 4097 bytes long" + limits},
+      {"a list's longest text", folders + a11 + "{radius}", {{"radius", "1,10000,2"}}, nullptr,
+       "the name of figure 2 (" + folders + a11 + "10000) is 4096 bytes long" + limits},
       {"a range's last value", a253 + "{radius}/x", {{"radius", "1:100:1"}}, nullptr,
        "the name of figure 100 (" + a253 + "100/x) has 256 bytes between two slashes" + limits},
       {"a range's first value", "x/" + a253 + "{radius}", {{"radius", "-10:5:1"}}, nullptr,
        "the name of figure 1 (x/" + a253 + "-10) has 256 bytes between two slashes" + limits},
-      {"the index's width", folders + a13 + "{index}", {{"radius", "1:1000:1"}}, nullptr,
-       "the name of figure 1000 (" + folders + a13 + "1000) is 4097 bytes long" + limits},
-      {"the index's width just fits", folders + a12 + "{index}", {{"radius", "1:1000:1"}},
+      {"the index's width", folders + a12 + "{index}", {{"radius", "1:1000:1"}}, nullptr,
+       "the name of figure 1000 (" + folders + a12 + "1000) is 4096 bytes long" + limits},
+      {"the index's width just fits", folders + a11 + "{index}", {{"radius", "1:1000:1"}},
        nullptr, ""},
       {"a row's cell", "{radius}.bmp", {{"background", "1,2"}}, csv.c_str(),
        "the name of figure 3 (" + wide_cell + ".bmp) has 256 bytes between two slashes" +

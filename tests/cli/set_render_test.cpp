@@ -3,6 +3,9 @@
 // byte for byte the file a single-figure run with the same texts writes.
 #include <fcntl.h>
 #include <spawn.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -22,6 +25,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "runtime/error_box_text.h"
@@ -72,6 +76,101 @@ class SetRenderTest : public testing::Test {
 
   std::string Leaf() const { return dir_.substr(dir_.rfind('/') + 1); }
 
+  // The command that runs gratings-render as the ordinary user kOrdinary: setpriv, then a copy
+  // of the program in a folder of its own that the user may enter (the build tree may lie
+  // where it may not, under a home folder of mode 0700). Empty, with `why` set, when the
+  // user cannot run the copy even so (a temporary folder it cannot reach).
+  std::vector<std::string> AsOrdinaryUser(std::string& why) {
+    const std::string copy = program_folder_.Path() + "/gratings-render";
+    if (!std::filesystem::exists(copy)) {
+      std::error_code error;
+      std::filesystem::copy_file(GRATINGS_RENDER_BINARY, copy, error);
+      if (error || chmod(copy.c_str(), 0755) != 0 ||
+          chmod(program_folder_.Path().c_str(), 0755) != 0) {
+        why = "cannot copy the program for another user: " + error.message();
+        return {};
+      }
+    }
+    const std::vector<std::string> prefix = {"/usr/bin/setpriv", "--reuid=" + std::to_string(kOrdinary),
+                                             "--regid=" + std::to_string(kOrdinary),
+                                             "--clear-groups"};
+    std::vector<std::string> probe = prefix;
+    probe.insert(probe.end(), {copy, "--version"});
+    const RunResult run = RunProgram(std::move(probe), {.scratch = dir_ + "/../" + Leaf()});
+    if (run.status != 0) {
+      why = "user " + std::to_string(kOrdinary) + " cannot run " + copy + ": " + run.err;
+      return {};
+    }
+    std::vector<std::string> command = prefix;
+    command.push_back(copy);
+    return command;
+  }
+
+  // Starts `argv` in the test's folder, standard error into `err_path`, with SIGINT, SIGTERM
+  // and SIGHUP at their default action whatever this test inherited. Gives the process.
+  pid_t Start(std::vector<std::string> argv, const std::string& err_path) {
+    std::vector<char*> args;
+    for (std::string& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, dir_.c_str());
+    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (const int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&defaults, s);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, args[0], &actions, &attributes, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    EXPECT_EQ(spawned, 0);
+    return spawned == 0 ? pid : -1;
+  }
+
+  // Waits, polling, up to `seconds` for `pid` to end; gives its wait status, or nothing when it
+  // has not ended (it is then killed and reaped, and the test fails).
+  static std::optional<int> WaitForEnd(pid_t pid, int seconds) {
+    int wstatus = 0;
+    for (int polls = 0; polls < seconds * 100; ++polls) {
+      if (waitpid(pid, &wstatus, WNOHANG) == pid) return wstatus;
+      const timespec moment{0, 10000000};
+      nanosleep(&moment, nullptr);
+    }
+    ADD_FAILURE() << "the set did not end within " << seconds << " s";
+    kill(pid, SIGKILL);
+    waitpid(pid, &wstatus, 0);
+    return std::nullopt;
+  }
+
+  // Waits, polling, up to 60 s until `folder` holds at least `count` names or `pid` has ended.
+  void WaitForFiles(pid_t pid, const std::string& folder, std::size_t count) {
+    for (int polls = 0; polls < 6000; ++polls) {
+      const auto names = NamesInFolder(Path(folder));
+      if (names && names->size() >= count) return;
+      siginfo_t info{};
+      if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+          info.si_pid == pid) {
+        return;
+      }
+      const timespec moment{0, 10000000};
+      nanosleep(&moment, nullptr);
+    }
+  }
+
+  // Runs `command` (AsOrdinaryUser's, perhaps with more before the program) with `args` in
+  // the test's folder.
+  RunResult RunAs(std::vector<std::string> command, const std::vector<std::string>& args) {
+    command.insert(command.end(), args.begin(), args.end());
+    return RunProgram(std::move(command), {.scratch = dir_ + "/../" + Leaf(), .folder = dir_});
+  }
+
+  static constexpr uid_t kOrdinary = 65534;
+  TempFolder program_folder_{"gratings-set-program"};
   TempFolder folder_{"gratings-set-test"};
   const std::string dir_ = folder_.Path();
 };
@@ -100,6 +199,41 @@ std::vector<std::vector<std::string>> CsvRows(const std::string& text) {
     rows.push_back(cells);
   }
   return rows;
+}
+
+// What a set promises of its record however it ends: the manifest (`manifest`, its whole
+// text) has whole rows only, numbered from 1 in order, each "ok" row's file on disk with its
+// digest; every file in `folder` (besides the manifest) is listed with its digest or named on
+// a line of `err` as written but not listed; and a set that says it finished (`finished`,
+// exit status 0) listed all `figures`, each "ok".
+void ExpectTrueRecord(const std::string& dir, const std::string& manifest,
+                      const std::string& folder, const std::string& err, bool finished,
+                      std::size_t figures) {
+  EXPECT_TRUE(manifest.empty() || manifest.ends_with("\n")) << "a row is cut";
+  const auto rows = CsvRows(manifest);
+  std::set<std::string> listed;
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    ASSERT_EQ(rows[i].size(), 13u) << "row " << i;
+    EXPECT_EQ(rows[i][0], std::to_string(i));
+    if (rows[i][11] != "ok") continue;
+    EXPECT_EQ(rows[i][12], Sha256Of(dir + "/" + rows[i][10])) << rows[i][10];
+    listed.insert(rows[i][10]);
+  }
+  for (const std::string& name : NamesInFolder(dir + "/" + folder).value_or(std::set<std::string>{})) {
+    const std::string file = folder + "/" + name;
+    struct stat st;
+    if (name == "m.csv" || listed.contains(file) || lstat((dir + "/" + file).c_str(), &st) != 0 ||
+        !S_ISREG(st.st_mode)) {
+      continue;
+    }
+    EXPECT_NE(err.find(": " + file + " was written but is not in the manifest"),
+              std::string::npos)
+        << file << " is neither listed nor named:\n" << err;
+  }
+  if (finished) {
+    EXPECT_EQ(rows.size(), figures + 1) << err;
+    EXPECT_EQ(listed.size(), figures) << err;
+  }
 }
 
 TEST_F(SetRenderTest, EveryFileOfASetIsTheFileOfASingleRun) {
@@ -147,7 +281,7 @@ TEST_F(SetRenderTest, CommandLinesGiveTheirFiguresOrOneUsageError) {
   const std::string not_a_number = EConvertError("2O").Message();
   std::string folders;  // 4080 bytes: sixteen folders, each name 254 bytes
   for (int i = 0; i < 16; ++i) folders += std::string(254, 'd') + "/";
-  const std::string limits = "; a path may be at most 4096 bytes long, with at most 255 bytes "
+  const std::string limits = "; a path may be at most 4095 bytes long, with at most 255 bytes "
                              "between two slashes";
   const struct {
     const char* name;
@@ -202,12 +336,13 @@ TEST_F(SetRenderTest, CommandLinesGiveTheirFiguresOrOneUsageError) {
       {"a template longer than any file name", {"--radius", "1,2", "-o",
                                                 std::string(5000, 'a') + "{index}"}, 2,
        Line("the shortest name the -o name gives is 5001 bytes long" + limits), {}},
-      // Names of 4096 bytes, 255 between two slashes, are written; a byte more is refused.
-      {"names of 4096 bytes", {"--radius", "1,2", "-o", folders + std::string(14, 'f') +
+      // Names of 4095 bytes, 255 between two slashes, are written; a byte more is refused:
+      // the kernel opens no path of 4096 bytes (its bound counts the closing NUL).
+      {"names of 4095 bytes", {"--radius", "1,2", "-o", folders + std::string(14, 'f') +
                                                          "{radius}"}, 0, "",
        {folders + std::string(14, 'f') + "1", folders + std::string(14, 'f') + "2"}},
-      {"one figure's name of 4097 bytes", {"-o", folders + std::string(17, 'f')}, 2,
-       Line("the -o name is 4097 bytes long" + limits), {}},
+      {"one figure's name of 4096 bytes", {"-o", folders + std::string(16, 'f')}, 2,
+       Line("the -o name is 4096 bytes long" + limits), {}},
       {"one figure's name of 256 bytes", {"-o", "d/" + std::string(256, 'f')}, 2,
        Line("the -o name has 256 bytes between two slashes" + limits), {}},
       {"names that grow too long", {"--radius", "9,10", "-o", std::string(254, 'r') +
@@ -502,10 +637,16 @@ TEST_F(SetRenderTest, ASetKeepsEveryFileItDidNotMake) {
       {"symbolic link, failing", Kind::kSymbolicLink, false, true},
       {"hard link, failing", Kind::kHardLink, false, true},
   };
-  // The set runs as this process's user, and as an ordinary user where this is root.
-  constexpr uid_t kOrdinary = 65534;
+  // The set runs as this process's user, and as an ordinary user where this is root and
+  // that user can run the program.
   std::vector<std::optional<uid_t>> runners = {std::nullopt};
-  if (geteuid() == 0) runners.push_back(kOrdinary);
+  std::vector<std::string> as_ordinary;
+  if (geteuid() == 0) {
+    std::string why;
+    as_ordinary = AsOrdinaryUser(why);
+    if (!as_ordinary.empty()) runners.push_back(kOrdinary);
+    else std::fprintf(stderr, "not run as an ordinary user: %s\n", why.c_str());
+  }
   ASSERT_EQ(chmod(dir_.c_str(), 01777), 0);  // a shared folder, like /tmp
   for (const std::optional<uid_t> runner : runners) {
     for (const Case& c : cases) {
@@ -535,12 +676,7 @@ TEST_F(SetRenderTest, ASetKeepsEveryFileItDidNotMake) {
       }
       std::vector<std::string> args = {"--inset-period", "4,0", "-o", "f{index}.bmp",
                                         "--manifest", "m.csv"};
-      std::vector<std::string> prefix;
-      if (runner) {
-        prefix = {"/usr/bin/setpriv", "--reuid=" + std::to_string(*runner),
-                  "--regid=" + std::to_string(*runner), "--clear-groups"};
-      }
-      const RunResult run = Render(args, "", prefix);
+      const RunResult run = runner ? RunAs(as_ordinary, args) : Render(args);
 
       const std::string note = "an earlier file is still at " + name + "; it is not this figure";
       const std::string zero = EZeroDivide().Message();
@@ -740,13 +876,13 @@ TEST_F(SetRenderTest, ASignalStopsASetWithEveryFileListed) {
 // are done without: the set says so once and makes every figure on the threads it has.
 TEST_F(SetRenderTest, ASetGoesOnWithTheThreadsItGets) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to run the set as a user with a fresh limit";
+  std::string why;
+  std::vector<std::string> as_ordinary = AsOrdinaryUser(why);
+  if (as_ordinary.empty()) GTEST_SKIP() << why;
   ASSERT_EQ(chmod(dir_.c_str(), 01777), 0);
-  std::vector<std::string> argv = {
-      "/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "/usr/bin/prlimit",
-      "--nproc=20", GRATINGS_RENDER_BINARY, "--radius", "1:250:1",
-      "--jobs", "128", "-o", "o/{index}.bmp", "--manifest", "m.csv"};
-  const RunResult run = RunProgram(std::move(argv), {.scratch = dir_ + "/../" + Leaf(),
-                                                     .folder = dir_});
+  as_ordinary.insert(as_ordinary.end() - 1, {"/usr/bin/prlimit", "--nproc=20"});
+  const RunResult run = RunAs(as_ordinary, {"--radius", "1:250:1", "--jobs", "128", "-o",
+                                            "o/{index}.bmp", "--manifest", "m.csv"});
   EXPECT_EQ(run.status, 0) << run.err;
   // One line, "only N of the 128 threads ... goes on with N.", N below 128. (Read by hand:
   // GCC warns inside std::regex under the sanitizers.)
@@ -854,6 +990,295 @@ TEST_F(SetRenderTest, AFullDiskMidSetLeavesATrueRecord) {
       << run.err;
   // The figures made, the filler and the two manifests: nothing else.
   EXPECT_EQ(Files().size(), listed + unlisted + 3);
+}
+
+
+// Memory running out in the middle of a set (a limit on the address space, with many threads
+// asked for): whatever the set manages, its record holds, and the pending rows are written.
+// Where two threads make every figure, a thousand asked for make every figure too: threads
+// that meet the limit stop, and others draw their figures.
+TEST_F(SetRenderTest, MemoryRunningOutLeavesATrueRecord) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer needs more address space than the limits leave";
+#endif
+  const auto run_with = [&](const std::string& limit, const std::string& jobs) {
+    RemoveEverythingIn(dir_);
+    return RunProgram({"/usr/bin/prlimit", "--as=" + limit, GRATINGS_RENDER_BINARY, "--jobs",
+                       jobs, "--radius", "1:60:1", "--format", "png", "-o", "o/{index}.png",
+                       "--manifest", "o/m.csv", "-q"},
+                      {.scratch = dir_ + "/../" + Leaf(), .folder = dir_});
+  };
+  int finished_with_many = 0;
+  for (const char* limit : {"60000000", "100000000"}) {
+    for (const char* jobs : {"2", "128", "1024"}) {
+      SCOPED_TRACE(std::string("limit ") + limit + ", --jobs " + jobs);
+      const RunResult run = run_with(limit, jobs);
+      EXPECT_TRUE(run.status == 0 || run.status == 1) << run.err;
+      ExpectTrueRecord(dir_, ReadWholeFile(Path("o/m.csv")).value_or(""), "o", run.err,
+                       run.status == 0, 60);
+      if (run.status != 0) {
+        EXPECT_FALSE(run.err.empty());
+        continue;
+      }
+      if (std::string(jobs) != "2") ++finished_with_many;
+    }
+  }
+  // Fewer threads rather than fewer figures: where two threads make the set, many do.
+  for (int again = 0; again < 3; ++again) {
+    if (run_with("60000000", "2").status != 0) continue;
+    const RunResult many = run_with("60000000", "1024");
+    EXPECT_EQ(many.status, 0) << many.err;
+  }
+  EXPECT_GT(finished_with_many, 0);
+}
+
+// A file size limit that the manifest reaches: the write fails instead of ending the process,
+// no row is cut, every figure made after the last row is named, and the status is 1.
+TEST_F(SetRenderTest, AFileSizeLimitLeavesATrueRecord) {
+  const RunResult run = RunProgram(
+      {"/usr/bin/prlimit", "--fsize=8192", GRATINGS_RENDER_BINARY, "--jobs", "2", "--radius",
+       "1:100:1", "--format", "png", "-o", "o/{index}.png", "--manifest", "m.csv", "-q"},
+      {.scratch = dir_ + "/../" + Leaf(), .folder = dir_});
+  EXPECT_EQ(run.status, 1) << run.err;
+  const std::string manifest = ReadWholeFile(Path("m.csv")).value_or("");
+  EXPECT_LT(CsvRows(manifest).size(), 101u);
+  EXPECT_NE(run.err.find("the manifest m.csv cannot be written (File too large); the set stops"),
+            std::string::npos)
+      << run.err;
+  ExpectTrueRecord(dir_, manifest, "o", run.err, false, 100);
+}
+
+// A figure whose name reaches the manifest's pipe (a link to a named pipe, /dev/fd/1 with the
+// manifest on standard output) is refused as a regular-file manifest is: nothing but rows
+// goes into the manifest's stream.
+TEST_F(SetRenderTest, NoFigureIsWrittenIntoTheManifestsStream) {
+  ASSERT_EQ(mkfifo(Path("m.fifo").c_str(), 0644), 0);
+  ASSERT_EQ(symlink("m.fifo", Path("link1").c_str()), 0);
+  const int reader = open(Path("m.fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  std::string stream;
+  std::thread drain([&] {
+    char buffer[65536];
+    for (;;) {
+      pollfd ready{reader, POLLIN, 0};
+      poll(&ready, 1, 100);
+      const ssize_t n = read(reader, buffer, sizeof buffer);
+      if (n > 0) stream.append(buffer, static_cast<std::size_t>(n));
+      if (n == 0 && (ready.revents & POLLHUP) != 0) break;
+    }
+  });
+  const RunResult run = Render({"--radius", "1,2", "-o", "link{radius}", "--manifest", "m.fifo"});
+  drain.join();
+  close(reader);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, Line("figure 1: link1 is the manifest; give the manifest another name"));
+  ASSERT_TRUE(stream.starts_with("index,")) << stream.substr(0, 40);
+  const auto rows = CsvRows(stream);
+  ASSERT_EQ(rows.size(), 3u) << stream.size() << " bytes";
+  EXPECT_EQ(rows[2][12], Sha256Of(Path("link2")));
+
+  // Standard output a pipe, the manifest on it, a figure named /dev/fd/1.
+  const std::string command = "cd '" + dir_ + "' && exec '" GRATINGS_RENDER_BINARY
+                              "' --radius 1,2 -o '/dev/fd/{radius}' --manifest - 2>err.txt";
+  std::FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string out;
+  char buffer[65536];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+  const int status = pclose(pipe);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  // (Figure 2 goes to standard error, the file err.txt, after what is there.)
+  EXPECT_NE(ReadWholeFile(Path("err.txt")).value_or("").find(
+                Line("figure 1: /dev/fd/1 is the manifest; give the manifest another name")),
+            std::string::npos);
+  ASSERT_TRUE(out.starts_with("index,")) << out.substr(0, 40);
+  EXPECT_EQ(CsvRows(out).size(), 3u) << out.size() << " bytes";
+}
+
+// The first SIGTERM stops a set within a bounded time whatever it waits on: a figure's named
+// pipe that nobody reads, or a manifest pipe whose reader stopped reading. Every file made is
+// listed or named, and the process ends by the signal.
+TEST_F(SetRenderTest, TheFirstSignalStopsASetThatWaitsOnAPipe) {
+  for (const bool manifest_pipe : {false, true}) {
+    SCOPED_TRACE(manifest_pipe ? "the manifest's reader stopped reading"
+                               : "a figure's pipe has no reader");
+    RemoveEverythingIn(dir_);
+    ASSERT_EQ(mkdir(Path("o").c_str(), 0755), 0);
+    int reader = -1;
+    std::vector<std::string> argv = {GRATINGS_RENDER_BINARY, "--jobs", "2", "--format", "png",
+                                     "-q", "-o", "o/{index}.png"};
+    if (manifest_pipe) {
+      ASSERT_EQ(mkfifo(Path("m.fifo").c_str(), 0644), 0);
+      reader = open(Path("m.fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+      ASSERT_GE(reader, 0);
+      fcntl(reader, F_SETPIPE_SZ, 4096);  // the smallest pipe: full after a few rows
+      argv.insert(argv.end(), {"--radius", "1:1000:1", "--manifest", "m.fifo"});
+    } else {
+      ASSERT_EQ(mkfifo(Path("o/001.png").c_str(), 0644), 0);
+      argv.insert(argv.end(), {"--radius", "1:100:1", "--manifest", "m.csv"});
+    }
+    const std::string err_path = dir_ + "/../" + Leaf() + ".stderr";
+    const pid_t pid = Start(argv, err_path);
+    ASSERT_GT(pid, 0);
+    if (manifest_pipe) {
+      // Until the pipe is full: the set then waits on the manifest.
+      for (int polls = 0; polls < 6000; ++polls) {
+        int queued = 0;
+        if (ioctl(reader, FIONREAD, &queued) == 0 &&
+            queued >= fcntl(reader, F_GETPIPE_SZ) - 256) {
+          break;
+        }
+        const timespec moment{0, 10000000};
+        nanosleep(&moment, nullptr);
+      }
+    } else {
+      // Until the figures after the first have filled the set's window: it waits on figure 1.
+      WaitForFiles(pid, "o", 30);
+    }
+    kill(pid, SIGTERM);
+    const std::optional<int> wstatus = WaitForEnd(pid, 10);
+    std::string manifest;
+    if (manifest_pipe) {
+      char buffer[65536];
+      for (ssize_t n; (n = read(reader, buffer, sizeof buffer)) > 0;) {
+        manifest.append(buffer, static_cast<std::size_t>(n));
+      }
+      close(reader);
+    } else {
+      manifest = ReadWholeFile(Path("m.csv")).value_or("");
+    }
+    const std::string err = ReadWholeFile(err_path).value_or("");
+    unlink(err_path.c_str());
+    ASSERT_TRUE(wstatus);
+    ASSERT_TRUE(WIFSIGNALED(*wstatus)) << err;
+    EXPECT_EQ(WTERMSIG(*wstatus), SIGTERM);
+    EXPECT_NE(err.find("not made: the set was stopped by SIGTERM"), std::string::npos) << err;
+    ExpectTrueRecord(dir_, manifest, "o", err, false, 0);
+  }
+}
+
+// A manifest removed while the set runs (by itself, or with its folder) is a record lost: the
+// set says so, names the figures made after it, and does not exit 0.
+TEST_F(SetRenderTest, AManifestRemovedMidSetIsSaidToBeLost) {
+  for (const bool with_folder : {false, true}) {
+    SCOPED_TRACE(with_folder ? "the folder removed" : "the manifest unlinked");
+    RemoveEverythingIn(dir_);
+    const std::string manifest = with_folder ? "o/m.csv" : "m.csv";
+    const std::string err_path = dir_ + "/../" + Leaf() + ".stderr";
+    const pid_t pid = Start({GRATINGS_RENDER_BINARY, "--jobs", "2", "--format", "png", "-q",
+                             "--radius", "1:400:1", "-o", "o/{index}.png", "--manifest",
+                             manifest},
+                            err_path);
+    ASSERT_GT(pid, 0);
+    WaitForFiles(pid, "o", 20);
+    if (with_folder) {
+      // Removed whole, files made meanwhile included.
+      for (int tries = 0; tries < 100; ++tries) {
+        std::error_code error;
+        std::filesystem::remove_all(Path("o"), error);
+        if (!error) break;
+      }
+    } else {
+      ASSERT_EQ(unlink(Path("m.csv").c_str()), 0);
+    }
+    const std::optional<int> wstatus = WaitForEnd(pid, 120);
+    const std::string err = ReadWholeFile(err_path).value_or("");
+    unlink(err_path.c_str());
+    ASSERT_TRUE(wstatus);
+    ASSERT_TRUE(WIFEXITED(*wstatus)) << err;
+    EXPECT_EQ(WEXITSTATUS(*wstatus), 1) << err;
+    EXPECT_NE(err.find("gratings-render: the manifest " + manifest +
+                       " was removed while the set ran"),
+              std::string::npos)
+        << err;
+    // Nothing lists the files now on disk: each is named.
+    ExpectTrueRecord(dir_, "", "o", err, false, 0);
+  }
+}
+
+// Figures sent to a device (here through links to /dev/null) are not flushed: no machine-wide
+// sync, no syncfs for them.
+TEST_F(SetRenderTest, FiguresSentToADeviceAreNotFlushed) {
+  for (int i = 1; i <= 100; ++i) {
+    ASSERT_EQ(symlink("/dev/null", Path("n" + std::to_string(i)).c_str()), 0);
+  }
+  const RunResult run = RunProgram(
+      {"/usr/bin/strace", "-f", "-qq", "-o", Path("trace.txt"), "-e", "trace=sync,syncfs",
+       GRATINGS_RENDER_BINARY, "--radius", "1:100:1", "--format", "png", "-o", "n{index}",
+       "--manifest", "m.csv"},
+      {.scratch = dir_ + "/../" + Leaf(), .folder = dir_});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string trace = ReadWholeFile(Path("trace.txt")).value_or("");
+  // One syncfs at most: the manifest's file system, before its rows.
+  EXPECT_EQ(trace.find("sync("), std::string::npos) << trace;
+}
+
+// Two sets at once with one manifest: the second is refused before it changes anything, so
+// the first set's record and files stay its own.
+TEST_F(SetRenderTest, ASecondSetWithTheSameManifestIsRefused) {
+  ASSERT_TRUE(WriteWholeFile(Path("m.csv"), "the first set's rows\n"));
+  const int held = open(Path("m.csv").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);  // as the first set holds it
+  RunResult run = Render({"--radius", "10,20", "-o", "r{radius}.bmp", "--manifest", "m.csv"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, Line("the manifest m.csv is being written by another set; wait for it to "
+                          "end, or give this set another manifest"));
+  EXPECT_EQ(ReadWholeFile(Path("m.csv")), "the first set's rows\n");
+  EXPECT_EQ(NamesInFolder(dir_), (std::set<std::string>{"m.csv"}));
+  close(held);
+  // Once the first has ended, the set runs.
+  run = Render({"--radius", "10,20", "-o", "r{radius}.bmp", "--manifest", "m.csv"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(CsvRows(ReadWholeFile(Path("m.csv")).value_or("")).size(), 3u);
+}
+
+// A set run again over its own files replaces them in batches: new files written, flushed
+// together, renamed over the old ones and the folders flushed together, a few flushes for the
+// whole set instead of two a file. Each file is the new figure, with the old one's mode, and
+// the manifest lists it.
+TEST_F(SetRenderTest, ARerunReplacesItsFilesWithFewFlushes) {
+  const std::vector<std::string> args = {"--radius", "1:100:1", "--format", "png", "--jobs", "2",
+                                         "-q", "-o", "o/{index}.png", "--manifest", "m.csv"};
+  RunResult run = Render(args);
+  ASSERT_EQ(run.status, 0) << run.err;
+  ASSERT_EQ(chmod(Path("o/007.png").c_str(), 0640), 0);
+  struct stat before;
+  ASSERT_EQ(stat(Path("o/007.png").c_str(), &before), 0);
+  std::vector<std::string> traced = {"/usr/bin/strace", "-f", "-qq", "-c", "-o",
+                                     dir_ + "/../" + Leaf() + ".trace", "-e",
+                                     "trace=fsync,fdatasync,syncfs,sync", GRATINGS_RENDER_BINARY};
+  std::vector<std::string> again = args;
+  again.insert(again.begin(), {"--inset-period", "6"});  // other figures under the same names
+  traced.insert(traced.end(), again.begin(), again.end());
+  run = RunProgram(std::move(traced), {.scratch = dir_ + "/../" + Leaf(), .folder = dir_});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string trace = ReadWholeFile(dir_ + "/../" + Leaf() + ".trace").value_or("");
+  unlink((dir_ + "/../" + Leaf() + ".trace").c_str());
+  // "% time seconds usecs/call calls errors syscall" rows; the calls are the fourth column.
+  // Flushes of single files (fsync, fdatasync): only the manifest's at its end, where each
+  // replaced file used to take two. (The batches' syncfs calls depend on the time the set
+  // takes, a batch being at most a second's figures; the benchmark counts them.)
+  int flushes = 0;
+  std::istringstream rows(trace);
+  for (std::string line; std::getline(rows, line);) {
+    std::istringstream cells(line);
+    std::vector<std::string> cell;
+    for (std::string c; cells >> c;) cell.push_back(c);
+    if (cell.size() >= 5 && (cell.back() == "fsync" || cell.back() == "fdatasync")) {
+      flushes += std::stoi(cell[3]);
+    }
+  }
+  EXPECT_EQ(flushes, 1) << trace;  // two a file before: 200
+  EXPECT_NE(trace.find("syncfs"), std::string::npos) << trace;
+  ExpectTrueRecord(dir_, ReadWholeFile(Path("m.csv")).value_or(""), "o", run.err, true, 100);
+  EXPECT_EQ(Single({"--inset-period", "6", "--radius", "7"}, "png"),
+            ReadWholeFile(Path("o/007.png")));
+  struct stat after;
+  ASSERT_EQ(stat(Path("o/007.png").c_str(), &after), 0);
+  EXPECT_EQ(after.st_mode & 07777, 0640u);
+  EXPECT_NE(after.st_ino, before.st_ino);  // replaced, not written in place
+  EXPECT_EQ(NamesInFolder(Path("o")).value_or(std::set<std::string>{}).size(), 100u);
 }
 
 }  // namespace

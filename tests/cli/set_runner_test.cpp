@@ -9,8 +9,10 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <latch>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -128,9 +130,13 @@ TEST(SetRunnerTest, ARenderExceptionIsThatFiguresErrorAndTheSetGoesOn) {
                                               "out of memory", "ok"}));
 }
 
-TEST(SetRunnerTest, AFinishExceptionStopsTheSetAndJoinsTheWorkers) {
+// An exception from finish stops the set in order: no figure is taken after it, every figure
+// taken is still passed on (so that each file made is accounted for), and the exception comes
+// out once the workers are joined.
+TEST(SetRunnerTest, AFinishExceptionStopsTheSetAndPassesOnEveryFigureTaken) {
   const FigureSet set = RadiusSet("1:1000:1");
   std::atomic<int> rendered{0};
+  std::vector<std::uint64_t> passed;
   EXPECT_THROW(RunSet(
                    set.Walk(), 2,
                    [&](const SetFigure&) {
@@ -138,11 +144,71 @@ TEST(SetRunnerTest, AFinishExceptionStopsTheSetAndJoinsTheWorkers) {
                      return FigureOutcome{};
                    },
                    [&](const SetFigure& f, const FigureOutcome&) {
-                     if (f.index == 10) throw std::runtime_error("manifest full");
+                     passed.push_back(f.index);
+                     if (f.index >= 10) throw std::runtime_error("manifest full");
                      return true;
                    }),
                std::runtime_error);
   EXPECT_LE(rendered.load(), 10 + 2 * kFiguresInFlightPerJob);
+  EXPECT_EQ(passed.size(), static_cast<std::size_t>(rendered.load()));
+  for (std::size_t i = 0; i < passed.size(); ++i) EXPECT_EQ(passed[i], i + 1);
+}
+
+// Memory that runs out while four threads draw at once: three of them stop, the figures they
+// held are drawn again by the fourth, and every figure is made, in order; the set is told
+// how many threads went on.
+TEST(SetRunnerTest, ThreadsThatRunOutOfMemoryLeaveTheirFiguresToOthers) {
+  const FigureSet set = RadiusSet("1:100:1");
+  std::atomic<int> calls{0};
+  std::latch all_drawing(4);
+  std::vector<std::uint64_t> passed;
+  int failed = 0;
+  std::optional<std::pair<unsigned, bool>> told;
+  const std::uint64_t finished = RunSet(
+      set.Walk(), 4,
+      [&](const SetFigure&) {
+        FigureOutcome outcome;
+        const int call = ++calls;
+        if (call <= 4) {
+          all_drawing.arrive_and_wait();  // the four threads draw at once
+          if (call <= 3) {
+            outcome.draw_error = "out of memory";
+            outcome.out_of_memory = true;
+          }
+        }
+        return outcome;
+      },
+      [&](const SetFigure& f, const FigureOutcome& o) {
+        passed.push_back(f.index);
+        if (!o.Ok()) ++failed;
+        return true;
+      },
+      {}, [&](unsigned running, bool for_memory) { told = std::pair(running, for_memory); });
+  EXPECT_EQ(finished, 100u);
+  EXPECT_EQ(failed, 0);
+  ASSERT_EQ(passed.size(), 100u);
+  for (std::size_t i = 0; i < passed.size(); ++i) EXPECT_EQ(passed[i], i + 1);
+  EXPECT_EQ(told, std::optional(std::pair(1u, true)));
+  EXPECT_EQ(calls.load(), 103);
+}
+
+// With one thread left, memory running out is the figure's error: the set goes on.
+TEST(SetRunnerTest, TheLastThreadKeepsTheFigureItCannotDraw) {
+  const FigureSet set = RadiusSet("1:5:1");
+  std::vector<bool> ok;
+  RunSet(
+      set.Walk(), 1,
+      [&](const SetFigure& f) {
+        FigureOutcome outcome;
+        outcome.out_of_memory = f.index == 3;
+        if (outcome.out_of_memory) outcome.draw_error = "out of memory";
+        return outcome;
+      },
+      [&](const SetFigure&, const FigureOutcome& o) {
+        ok.push_back(o.Ok());
+        return true;
+      });
+  EXPECT_EQ(ok, (std::vector<bool>{true, true, false, true, true}));
 }
 
 // A finish that says stop: no figure is taken after it, and every figure taken before is still
