@@ -27,7 +27,11 @@ Extended FromSoft(SoftExtended x) {
 
 Extended FigureSin(std::int32_t t, std::int32_t period, Extended phase) {
   if (!SineKnownAt(t, period)) return ExtendedSin(phase);
+#ifdef GRATINGS_EXTENDED_X87
   return FromSoft(InstructionSinAt(t, period, ToSoft(phase)));
+#else
+  return Extended::FromValue(InstructionSinAt(t, period, phase.value()));
+#endif
 }
 
 std::optional<UnitSineCheck> CheckUnitSine() {

@@ -24,6 +24,15 @@ namespace gratings {
 // `phase` must be ((t * pi) * 2) / period as GratingPhase computes it.
 Extended FigureSin(std::int32_t t, std::int32_t period, Extended phase);
 
+// Whether FigureSin costs no more than ExtendedSin where the tables fix the sine: so on a
+// software build, whose ExtendedSin is the same software sine without the painted table's step.
+// The x87 build asks the tables only where the live instruction's last bit could change a level.
+#ifdef GRATINGS_EXTENDED_X87
+inline constexpr bool kFigureSinIsCheap = false;
+#else
+inline constexpr bool kFigureSinIsCheap = true;
+#endif
+
 // On an x87 build, this processor's own sine instruction held against the tables at every phase
 // they list: how many there are, and at how many the instruction differs from the reference
 // unit in what the figure reads (S + 1, 1 - S). The figure uses the tables either way, so this

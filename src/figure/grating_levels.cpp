@@ -85,18 +85,20 @@ bool SwaysWith(Kind kind, Extended s, std::int32_t level, Extended amplitude, Ex
   return false;
 }
 
-// The level at t of the grating (amplitude, low), placed exactly at the phase a, with the figure's
-// sine: the instruction's (ExtendedSin) wherever one unit in the last place of it cannot change
-// the level, since the reference unit's sine lies within that unit of it (the generator of the
-// painted table checked this where the software sine stands in for it, and a sine instruction
-// that differs in the last bit differs by that unit); the reference unit's from the tables
-// where it can (FigureSin). Where it can and no table fixes the sine, *uncertain is set.
-//
-// A level farther than `margin` (SwayMargin) from its boundary cannot sway and needs no second
-// look.
+// The level at t of the grating (amplitude, low), placed exactly at the phase a with the
+// figure's sine. Where the tables' sine costs no more (kFigureSinIsCheap), it is taken at once
+// wherever they fix it. Otherwise the instruction's (ExtendedSin) is taken wherever one unit in
+// the last place of it cannot change the level, since the reference unit's sine lies within
+// that unit of it (the painted table's generator checked this for the software sine; a sine
+// instruction that differs in the last bit differs by that unit), and the tables' (FigureSin)
+// where it can. Where it can and no table fixes the sine, *uncertain is set. A level farther
+// than `margin` (SwayMargin) from its boundary cannot sway and needs no second look.
 [[gnu::always_inline]] inline Placed ExactPlace(Kind kind, std::int32_t t, std::int32_t period,
-                                                Extended a, Extended amplitude,
-                  Extended low, Extended margin, bool* uncertain) {
+                                                Extended a, Extended amplitude, Extended low,
+                                                Extended margin, bool* uncertain) {
+  if (kFigureSinIsCheap && SineKnownAt(t, period)) {
+    return Place(kind, ValueOfSine(FigureSin(t, period, a), amplitude, low));
+  }
   const Extended s = ExtendedSin(a);
   const Placed placed = Place(kind, ValueOfSine(s, amplitude, low));
   if (placed.distance > margin || !SwaysWith(kind, s, placed.level, amplitude, low)) return placed;
