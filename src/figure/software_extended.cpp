@@ -91,12 +91,19 @@ class U128 {
       return U128(a.lo_ / b.lo_);
     }
     U128 q, r;
-    for (int i = 127; i >= 0; --i) {
+    // From a's highest set bit down: the bits above it would only shift zeros in.
+    const int top = a.hi_ != 0 ? 127 - std::countl_zero(a.hi_) : 63 - std::countl_zero(a.lo_);
+    for (int i = top; i >= 0; --i) {
       const bool carry = (r.hi_ >> 63) != 0;  // r << 1 would pass 2^128: it is above b
-      r = (r << 1) | ((a >> i).lo_ & 1);
+      const std::uint64_t bit = (i >= 64 ? a.hi_ >> (i - 64) : a.lo_ >> i) & 1;
+      r = Of((r.hi_ << 1) | (r.lo_ >> 63), (r.lo_ << 1) | bit);
       if (carry || r >= b) {
         r = r - b;
-        q = q | (U128(1) << i);
+        if (i >= 64) {
+          q.hi_ |= std::uint64_t{1} << (i - 64);
+        } else {
+          q.lo_ |= std::uint64_t{1} << i;
+        }
       }
     }
     if (remainder) *remainder = r;
