@@ -33,6 +33,10 @@
 # software arithmetic under qemu-i386-static instead, and says so: qemu-user computes the x87
 # sine instruction in double precision, so an x87 build under it cannot draw the figures.
 #
+# Debian 12's qemu-ppc64le-static (7.2) aborted every ppc64el program on the x86-64 machine
+# this was written on, a C++ hello-world included ("stack smashing detected" in the C
+# library), so there ppc64el compiles but runs nothing; the other emulators ran.
+#
 # The libraries (gtest, spng, zlib, nettle) are the :ARCH packages that scripts/install-deps.sh
 # installs. Where they are not installed (dpkg installs a foreign architecture's library only at
 # the version of the build machine's own, and Debian's archive does not always have that one for
