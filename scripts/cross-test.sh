@@ -25,7 +25,8 @@
 # emulated and are left out too; the sanitizer tree of scripts/test.sh runs all four on the
 # same software arithmetic. On 32-bit processors the software arithmetic's own tests
 # (software_extended_tests) are not built: they check it with the compiler's 128-bit integers,
-# which only 64-bit processors have.
+# which only 64-bit processors have; and the oracle's other two tests are left out as well (see
+# below).
 #
 # An i386 program runs on an x86-64 kernel that runs 32-bit programs (IA32 emulation): there
 # the build has the default x87 arithmetic and every toolkit-free test runs (ctest), all four
@@ -124,8 +125,12 @@ cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/$triplet.cmake" "${li
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGRATINGS_WITH_QT=OFF -DGRATINGS_PYTHON=OFF \
   -DGRATINGS_BENCH=OFF -DGRATINGS_BUILD_TESTS=ON "${launcher[@]}" >/dev/null
 programs=(figure_tests runtime_tests parameters_tests cli_tests png_tests)
+# Left out under the emulator: the oracle's two slowest tests everywhere, and on 32-bit
+# processors the oracle's other literal loops too: with 128-bit steps made of 64-bit ones there,
+# they ran past a quarter of an hour emulated without finishing.
+left_out=DrawFigureOracle.RandomParameterSets:DrawFigureOracle.PlaidsWithHalfLevelsAroundZero
 case $arch in
-  i386 | armhf | armel) ;;
+  i386 | armhf | armel) left_out='DrawFigureOracle.*' ;;
   *) programs+=(software_extended_tests) ;;
 esac
 if [ -z "$qemu" ]; then
@@ -149,8 +154,7 @@ if [ -z "$qemu" ]; then
 else
   for program in "${programs[@]}"; do
     echo "== $program ($arch, qemu-user)"
-    "${emulator[@]}" "$build/$program" --gtest_brief=1 \
-      --gtest_filter='-DrawFigureOracle.RandomParameterSets:DrawFigureOracle.PlaidsWithHalfLevelsAroundZero'
+    "${emulator[@]}" "$build/$program" --gtest_brief=1 --gtest_filter="-$left_out"
   done
 fi
 
