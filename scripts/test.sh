@@ -4,7 +4,7 @@
 # the web page's and the jsPsych example's in headless Chromium (scripts/browser-test.sh),
 # then builds the toolkit-free code a second time with AddressSanitizer +
 # UndefinedBehaviorSanitizer and the software arithmetic and runs its tests, cross-builds it
-# for arm64 and s390x (big-endian) and runs its tests and renders there
+# for arm64, s390x (big-endian) and i386 (32-bit) and runs its tests and renders there
 # (scripts/cross-test.sh), and builds and checks the Debian package when the packaging tools
 # are there.
 # Exits non-zero on the first failure.
@@ -48,11 +48,12 @@ phase "running the tests of build/sanitize"
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
   ctest --test-dir build/sanitize --output-on-failure -j2
 
-# The arm64 and s390x builds (software arithmetic; s390x big-endian) under qemu-user, their
-# renders compared with x86-64's. The other architectures of scripts/cross-test.sh are run by
-# hand.
+# The arm64, s390x (big-endian) and i386 (32-bit) builds, their tests and their renders
+# compared with x86-64's (i386 with the x87 arithmetic where the kernel runs 32-bit programs,
+# else with the software one under qemu-user). The other architectures of
+# scripts/cross-test.sh are run by hand.
 if [ "$(uname -m)" = x86_64 ]; then
-  for arch in arm64 s390x; do
+  for arch in arm64 s390x i386; do
     phase "the $arch build, its tests and its renders compared with x86-64's"
     bash scripts/cross-test.sh "$arch"
   done
