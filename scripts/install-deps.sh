@@ -7,7 +7,7 @@
 #                                    pages, and packing them as .deb files (scripts/package.sh)
 #   scripts/install-deps.sh          (or "all") those, and testing, benchmarking, the package
 #                                    test, the WebAssembly build and its Node and browser tests,
-#                                    and the cross-test (adds foreign architectures to dpkg,
+#                                    and the cross-tests (adds their architectures to dpkg,
 #                                    for the whole system)
 # Safe to run again: on a ready machine it only checks and returns. Needs root, or sudo.
 set -euo pipefail
@@ -34,11 +34,17 @@ test_packages=(
   lintian desktop-file-utils appstream man-db file debootstrap
   emscripten nodejs chromium
 )
-# scripts/cross-test.sh: the arm64 cross compiler, qemu-user and the arm64 libraries.
+# scripts/cross-test.sh: Debian's cross compilers, qemu-user, and the arm64 and i386 libraries
+# (i386 programs run on this machine: they need its C and C++ libraries too). The script
+# downloads the other architectures' libraries itself where they are not installed.
 cross_packages=(
   g++-aarch64-linux-gnu qemu-user-static
   libgtest-dev:arm64 libspng-dev:arm64 zlib1g-dev:arm64 nettle-dev:arm64
+  g++-arm-linux-gnueabihf g++-arm-linux-gnueabi g++-i686-linux-gnu g++-mips64el-linux-gnuabi64
+  g++-powerpc64le-linux-gnu g++-s390x-linux-gnu
+  libgtest-dev:i386 libspng-dev:i386 zlib1g-dev:i386 nettle-dev:i386 libc6:i386 libstdc++6:i386
 )
+cross_architectures=(arm64 armhf armel i386 mips64el ppc64el s390x)
 
 case "${1:-all}" in
   run) packages=("${build_packages[@]}" "${example_packages[@]}") ;;
@@ -60,7 +66,15 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+# The cross-tests' architectures are added before the package lists are read: their libraries
+# are installed, or downloaded, from those lists.
+new_architectures=()
+if [ "${1:-all}" = all ]; then
+  for a in "${cross_architectures[@]}"; do
+    dpkg --print-foreign-architectures | grep -qx "$a" || new_architectures+=("$a")
+  done
+fi
+[ ${#missing[@]} -eq 0 ] && [ ${#new_architectures[@]} -eq 0 ] && exit 0
 
 echo "Installing missing packages: ${missing[*]}"
 sudo_cmd=()
@@ -69,11 +83,7 @@ if [ "$(id -u)" -ne 0 ]; then
   sudo_cmd=(sudo)
 fi
 export DEBIAN_FRONTEND=noninteractive
-# The :arm64 packages need the architecture added before the package lists are read.
-case " ${missing[*]}" in
-  *:arm64*)
-    dpkg --print-foreign-architectures | grep -qx arm64 || "${sudo_cmd[@]}" dpkg --add-architecture arm64
-    ;;
-esac
+for a in "${new_architectures[@]}"; do "${sudo_cmd[@]}" dpkg --add-architecture "$a"; done
 "${sudo_cmd[@]}" apt-get update -qq
-"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+[ ${#missing[@]} -eq 0 ] ||
+  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

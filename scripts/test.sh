@@ -4,8 +4,9 @@
 # the web page's and the jsPsych example's in headless Chromium (scripts/browser-test.sh),
 # then builds the toolkit-free code a second time with AddressSanitizer +
 # UndefinedBehaviorSanitizer and the software arithmetic and runs its tests, cross-builds it
-# for arm64 and runs its tests and renders there (scripts/cross-test.sh), and builds and
-# checks the Debian package when the packaging tools are there.
+# for arm64, s390x (big-endian) and i386 (32-bit) and runs its tests and renders there
+# (scripts/cross-test.sh), and builds and checks the Debian package when the packaging tools
+# are there.
 # Exits non-zero on the first failure.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -47,10 +48,15 @@ phase "running the tests of build/sanitize"
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
   ctest --test-dir build/sanitize --output-on-failure -j2
 
-# The arm64 build (software arithmetic) under qemu-user, its renders compared with x86's.
+# The arm64, s390x (big-endian) and i386 (32-bit) builds, their tests and their renders
+# compared with x86-64's (i386 with the x87 arithmetic where the kernel runs 32-bit programs,
+# else with the software one under qemu-user). The other architectures of
+# scripts/cross-test.sh are run by hand.
 if [ "$(uname -m)" = x86_64 ]; then
-  phase "the arm64 build under qemu-user, its renders compared with x86's"
-  bash scripts/cross-test.sh arm64
+  for arch in arm64 s390x i386; do
+    phase "the $arch build, its tests and its renders compared with x86-64's"
+    bash scripts/cross-test.sh "$arch"
+  done
 fi
 
 packaging_tools=(dpkg-deb dpkg-shlibdeps lintian desktop-file-validate appstreamcli help2man man)

@@ -65,8 +65,13 @@ void TCanvas::LineTo(std::int32_t x, std::int32_t y) {
   last = std::min<std::int64_t>(last, steps - 1);
   const Rgb c = ColorToRgb(Pen.Color);
   for (std::int64_t i = first; i <= last; ++i) {
-    const __int128 num = __int128{i} * std::llabs(dminor) * 2 + steps;
-    const std::int64_t off = static_cast<std::int64_t>(num / (__int128{steps} * 2));
+    // off = floor((2 i |dminor| + steps) / (2 steps)), i |dminor| rounded to the nearest
+    // multiple of steps, halves up. With i |dminor| = q steps + r that is q, plus 1 when
+    // 2 r >= steps; i < steps and |dminor| <= steps < 2^32, so i |dminor| fits 64 bits
+    // unsigned, and 32-bit processors (which have no wider type) compute it alike.
+    const std::uint64_t product = std::uint64_t(i) * std::uint64_t(std::llabs(dminor));
+    const std::uint64_t q = product / std::uint64_t(steps), r = product % std::uint64_t(steps);
+    const std::int64_t off = std::int64_t(q) + (2 * r >= std::uint64_t(steps) ? 1 : 0);
     const std::int64_t major = major0 + smajor * i;
     const std::int64_t minor = minor0 + (dminor > 0 ? off : -off);
     const std::int64_t px = x_major ? major : minor, py = x_major ? minor : major;

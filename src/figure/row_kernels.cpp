@@ -1,10 +1,19 @@
 #include "figure/row_kernels.h"
 
+#include <bit>
+
 #include "runtime/processor.h"
 
 namespace gratings {
 
 namespace {
+
+// A 32-bit word whose bytes in memory are v's from the least significant up, on a little- or a
+// big-endian processor alike: the kernels below build pixels' bytes as words.
+constexpr std::uint32_t LittleEndianWord(std::uint32_t v) {
+  if constexpr (std::endian::native == std::endian::big) return __builtin_bswap32(v);
+  return v;
+}
 
 // dst[i] = src[i] + c for bytes [at, at + W) as one vector of W bytes.
 template <int W>
@@ -46,9 +55,9 @@ void FillSolidBgr(std::uint8_t* row, int x0, int x1, TColor color) {
   // then copied along the span from there.
   const Rgb c = ColorToRgb(color);
   const std::uint32_t b = c.blue, g = c.green, r = c.red;
-  const std::uint32_t w0 = b | g << 8 | r << 16 | b << 24;
-  const std::uint32_t w1 = g | r << 8 | b << 16 | g << 24;
-  const std::uint32_t w2 = r | b << 8 | g << 16 | r << 24;
+  const std::uint32_t w0 = LittleEndianWord(b | g << 8 | r << 16 | b << 24);
+  const std::uint32_t w1 = LittleEndianWord(g | r << 8 | b << 16 | g << 24);
+  const std::uint32_t w2 = LittleEndianWord(r | b << 8 | g << 16 | r << 24);
   std::uint32_t pattern[48];
   for (int i = 0; i < 48; i += 3) {
     pattern[i] = w0;
@@ -86,7 +95,8 @@ void FillLevelSum(std::uint8_t* row, const std::int32_t* levels, std::int32_t c,
   // Each pixel is stored as four bytes, blue-green-red and a spare that the next pixel
   // overwrites; the last one as three.
   auto bgr = [&](int x) {
-    return __builtin_bswap32(colour(x)) >> 8;  // bytes: blue (bits 16-23), green, red (bits 0-7)
+    // bytes: blue (bits 16-23 of the colour), green, red (bits 0-7)
+    return LittleEndianWord(__builtin_bswap32(colour(x)) >> 8);
   };
   for (int x = x0; x < x1 - 1; ++x) {
     const std::uint32_t w = bgr(x);

@@ -12,12 +12,106 @@ namespace {
 // ---- 128-bit unsigned integers -------------------------------------------------------------
 //
 // Everything wider than 64 bits goes through U128 and the few helpers below. GCC and Clang
-// provide the type on 64-bit targets; for another compiler, U128 can be a class with the same
-// operators (+, -, *, /, %, shifts, comparisons) and these helpers rewritten over it.
-#if defined(__SIZEOF_INT128__)
+// provide the type on 64-bit targets; on 32-bit ones (i386, armhf, armel) U128 is a class
+// with the same operators, exact, and slower (its division goes bit by bit).
+#if defined(__SIZEOF_INT128__) && !defined(GRATINGS_U128_CLASS)
 using U128 = unsigned __int128;
 #else
-#error "software_extended.cpp needs a 128-bit unsigned integer type"
+class U128 {
+ public:
+  constexpr U128() = default;
+  // Implicit, as the built-in type converts from narrower integers.
+  constexpr U128(std::uint64_t v) : lo_(v) {}  // NOLINT(google-explicit-constructor)
+  constexpr explicit operator std::uint64_t() const { return lo_; }
+  constexpr explicit operator bool() const { return (hi_ | lo_) != 0; }
+
+  friend constexpr bool operator==(const U128&, const U128&) = default;
+  // Members in order high, low: the default comparison is the numeric one.
+  friend constexpr auto operator<=>(const U128&, const U128&) = default;
+
+  friend constexpr U128 operator+(U128 a, U128 b) {
+    const std::uint64_t lo = a.lo_ + b.lo_;
+    return Of(a.hi_ + b.hi_ + (lo < a.lo_ ? 1 : 0), lo);
+  }
+  friend constexpr U128 operator-(U128 a, U128 b) {
+    return Of(a.hi_ - b.hi_ - (a.lo_ < b.lo_ ? 1 : 0), a.lo_ - b.lo_);
+  }
+  friend constexpr U128 operator*(U128 a, U128 b) {
+    // The low 128 bits of the product: the full product of the low halves, and the low
+    // halves of the two cross products.
+    const std::uint64_t a0 = a.lo_ & 0xFFFFFFFF, a1 = a.lo_ >> 32;
+    const std::uint64_t b0 = b.lo_ & 0xFFFFFFFF, b1 = b.lo_ >> 32;
+    const std::uint64_t p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
+    const std::uint64_t middle = (p00 >> 32) + (p01 & 0xFFFFFFFF) + (p10 & 0xFFFFFFFF);
+    const std::uint64_t hi = p11 + (p01 >> 32) + (p10 >> 32) + (middle >> 32);
+    return Of(hi + a.lo_ * b.hi_ + a.hi_ * b.lo_, (middle << 32) | (p00 & 0xFFFFFFFF));
+  }
+  friend constexpr U128 operator/(U128 a, U128 b) { return DivMod(a, b, nullptr); }
+  friend constexpr U128 operator%(U128 a, U128 b) {
+    U128 r;
+    DivMod(a, b, &r);
+    return r;
+  }
+  friend constexpr U128 operator<<(U128 a, int n) {
+    if (n == 0) return a;
+    if (n >= 64) return Of(a.lo_ << (n - 64), 0);
+    return Of((a.hi_ << n) | (a.lo_ >> (64 - n)), a.lo_ << n);
+  }
+  friend constexpr U128 operator>>(U128 a, int n) {
+    if (n == 0) return a;
+    if (n >= 64) return Of(0, a.hi_ >> (n - 64));
+    return Of(a.hi_ >> n, (a.lo_ >> n) | (a.hi_ << (64 - n)));
+  }
+  friend constexpr U128 operator&(U128 a, U128 b) { return Of(a.hi_ & b.hi_, a.lo_ & b.lo_); }
+  friend constexpr U128 operator|(U128 a, U128 b) { return Of(a.hi_ | b.hi_, a.lo_ | b.lo_); }
+  friend constexpr U128 operator^(U128 a, U128 b) { return Of(a.hi_ ^ b.hi_, a.lo_ ^ b.lo_); }
+  friend constexpr U128 operator~(U128 a) { return Of(~a.hi_, ~a.lo_); }
+  constexpr U128& operator++() { return *this = *this + 1; }
+  constexpr U128& operator+=(U128 b) { return *this = *this + b; }
+  constexpr U128& operator-=(U128 b) { return *this = *this - b; }
+  constexpr U128& operator*=(U128 b) { return *this = *this * b; }
+  constexpr U128& operator/=(U128 b) { return *this = *this / b; }
+  constexpr U128& operator%=(U128 b) { return *this = *this % b; }
+  constexpr U128& operator<<=(int n) { return *this = *this << n; }
+  constexpr U128& operator>>=(int n) { return *this = *this >> n; }
+  constexpr U128& operator&=(U128 b) { return *this = *this & b; }
+  constexpr U128& operator|=(U128 b) { return *this = *this | b; }
+
+ private:
+  static constexpr U128 Of(std::uint64_t hi, std::uint64_t lo) {
+    U128 x;
+    x.hi_ = hi;
+    x.lo_ = lo;
+    return x;
+  }
+  // Quotient (and remainder) by restoring long division, one bit at a time; b must not be 0.
+  static constexpr U128 DivMod(U128 a, U128 b, U128* remainder) {
+    if (a.hi_ == 0 && b.hi_ == 0) {
+      if (remainder) *remainder = U128(a.lo_ % b.lo_);
+      return U128(a.lo_ / b.lo_);
+    }
+    U128 q, r;
+    // From a's highest set bit down: the bits above it would only shift zeros in.
+    const int top = a.hi_ != 0 ? 127 - std::countl_zero(a.hi_) : 63 - std::countl_zero(a.lo_);
+    for (int i = top; i >= 0; --i) {
+      const bool carry = (r.hi_ >> 63) != 0;  // r << 1 would pass 2^128: it is above b
+      const std::uint64_t bit = (i >= 64 ? a.hi_ >> (i - 64) : a.lo_ >> i) & 1;
+      r = Of((r.hi_ << 1) | (r.lo_ >> 63), (r.lo_ << 1) | bit);
+      if (carry || r >= b) {
+        r = r - b;
+        if (i >= 64) {
+          q.hi_ |= std::uint64_t{1} << (i - 64);
+        } else {
+          q.lo_ |= std::uint64_t{1} << i;
+        }
+      }
+    }
+    if (remainder) *remainder = r;
+    return q;
+  }
+
+  std::uint64_t hi_ = 0, lo_ = 0;
+};
 #endif
 
 constexpr U128 Wide(std::uint64_t hi, std::uint64_t lo) { return (U128{hi} << 64) | lo; }
