@@ -158,46 +158,18 @@ else
   done
 fi
 
-# name | options. Each is rendered as BMP and as PNG on both processors.
-table=(
-  "defaults|"
-  "plaid|--pattern plaid"
-  "horizontal|--pattern horizontal"
-  "plaid-r353|--pattern plaid --radius 353"
-)
-# The vertical pattern's columns whose level is decided by a halfway value: 16 and 32 of the
-# surround (period 32), 150-157 of the inset (period 4), and 262, 296 and 330. Each column c
-# is also made the halfway column of its own surround: sine 0 (period 2c, value 127.5),
-# sine 1/2 (period 12c, range 0-254: value 190.5) and, for the plaid's half levels, sine 1
-# (period 4c, range 0-254: value 254, a change of trunc(v / 2)).
-for c in 16 32 150 151 152 153 154 155 156 157 262 296 330; do
-  table+=("column-$c-zero|--radius -1 --surround-period $((2 * c))")
-  table+=("column-$c-half|--radius -1 --surround-period $((12 * c)) --surround-high 254")
-  table+=("column-$c-crest|--pattern plaid --radius -1 --surround-period $((4 * c)) --surround-high 254")
-  table+=("column-$c-inset|--radius 250 --inset-period $((2 * c)) --inset-low 1 --inset-high 254")
-done
-table+=(
-  # Errors, with what was painted kept.
-  "inset-period-0|--inset-period 0 --keep-partial"
-  "surround-period-0|--surround-period 0 --keep-partial"
-  "plaid-inset-period-0|--pattern plaid --inset-period 0 --keep-partial"
-  "vertical-radius-46341|--radius 46341 --keep-partial"
-  "horizontal-radius-2147483397|--pattern horizontal --radius 2147483397 --keep-partial"
-  "plaid-radius-32768|--pattern plaid --radius 32768 --keep-partial"
-  # Extreme 32-bit values.
-  "extremes-vertical|--inset-low -2147483648 --inset-high 2147483647 --surround-low 2147483647 --surround-high -2147483648 --inset-period -2147483648 --surround-period 2147483647 --background -2147483648"
-  "extremes-plaid|--pattern plaid --inset-low -2147483648 --inset-high 2147483647 --surround-low -2147483648 --surround-high 2147483647 --inset-period -7 --surround-period -2147483648 --radius 2147483647 --background 2147483647"
-  "extremes-horizontal|--pattern horizontal --inset-low 2147483647 --inset-high -2147483648 --surround-period 1 --inset-period -1 --radius -2147483648"
-  "large-periods|--inset-period 999983 --surround-period 1000000 --surround-low -300 --surround-high 600"
-)
+# The reference figures (gratings-render --reference-figures: name, a tab, options), each
+# rendered as BMP and as PNG on both processors; the architecture's self-test then holds its own
+# BMP files against the reference unit's digests.
+mapfile -t table < <(build/x86-render/gratings-render --reference-figures)
 
 out=$build/renders
 rm -rf "$out"
 mkdir -p "$out/x86" "$out/$arch"
 compared=0 differ=0
 for row in "${table[@]}"; do
-  name=${row%%|*}
-  read -r -a options <<<"${row#*|}"
+  name=${row%%$'\t'*}
+  read -r -a options <<<"${row#*$'\t'}"
   for format in bmp png; do
     x86_status=0 arch_status=0
     # Each in its own folder under the same relative name, so that error lines compare.
@@ -218,4 +190,6 @@ for row in "${table[@]}"; do
   done
 done
 echo "$arch renders: $compared compared with x86, $differ differ"
+echo "== gratings-render --self-test ($arch)"
+"${emulator[@]}" "$build/gratings-render" --self-test | tail -n 2
 [ "$differ" -eq 0 ]
