@@ -8,22 +8,21 @@
 #include "figure/software_extended.h"
 
 namespace gratings {
+#ifdef GRATINGS_EXTENDED_X87
 namespace {
 
+// The x87 build's values and the software arithmetic's, through their ten bytes.
 SoftExtended ToSoft(Extended x) { return SoftExtended::FromBytes(ExtendedBytes(x)); }
 
 Extended FromSoft(SoftExtended x) {
-#ifdef GRATINGS_EXTENDED_X87
   const std::array<std::uint8_t, 10> bytes = x.Bytes();
   long double v = 0;
   std::memcpy(&v, bytes.data(), bytes.size());
   return Extended::FromValue(v);
-#else
-  return Extended::FromValue(x);
-#endif
 }
 
 }  // namespace
+#endif
 
 Extended FigureSin(std::int32_t t, std::int32_t period, Extended phase) {
   if (!SineKnownAt(t, period)) return ExtendedSin(phase);
