@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <ctime>
 #include <iterator>
 #include <mutex>
@@ -45,7 +46,23 @@ int g_handler_users = 0;
 bool g_handler_installed[std::size(kUndoSignals)] = {};
 struct sigaction g_previous_action[std::size(kUndoSignals)] {};
 
-static_assert(std::atomic<pid_t>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
+// The handlers' atomics must never take a lock. Most processors promise that when the program
+// is compiled; 32-bit ARM before v6 (Debian's armel) makes them lock-free through the kernel's
+// compare-and-swap helper, which shows only when it runs. So a build where they could never be
+// lock-free is refused, and the rest are checked before the first handler is installed.
+static_assert(ATOMIC_INT_LOCK_FREE != 0 && ATOMIC_BOOL_LOCK_FREE != 0);
+
+void RequireLockFreeAtomics() {
+  static const bool lock_free = std::atomic<pid_t>{}.is_lock_free() &&
+                                std::atomic<int>{}.is_lock_free() &&
+                                std::atomic<bool>{}.is_lock_free();
+  if (lock_free) return;
+  static constexpr char kMessage[] =
+      "gratings: this processor's atomic operations take locks, so a save could not be undone "
+      "safely on a signal\n";
+  static_cast<void>(write(STDERR_FILENO, kMessage, sizeof kMessage - 1));
+  std::abort();
+}
 
 void RunUndo(UndoSlot& slot) {
   const Undo& undo = slot.undo;
@@ -139,6 +156,7 @@ class HoldUndoSignals {
 };
 
 void InstallHandlers() {
+  RequireLockFreeAtomics();
   struct sigaction action {};
   action.sa_handler = UndoAndDie;
   sigemptyset(&action.sa_mask);
@@ -219,6 +237,7 @@ void UndoGuard::Clear() {
 }
 
 StopOnSignal::StopOnSignal() {
+  RequireLockFreeAtomics();
   g_stop_signal = 0;
   g_stop_active = true;
   struct sigaction action {};
