@@ -1196,6 +1196,10 @@ TEST_F(SetRenderTest, AManifestRemovedMidSetIsSaidToBeLost) {
   }
 }
 
+// A program traced by strace cannot have its leaks checked (the sanitizer build's leak checker
+// stops under ptrace), so the traced renderer runs without it; other builds ignore the variable.
+constexpr const char* kNoLeakCheckUnderTrace = "ASAN_OPTIONS=detect_leaks=0";
+
 // Figures sent to a device (here through links to /dev/null) are not flushed: no machine-wide
 // sync, no syncfs for them.
 TEST_F(SetRenderTest, FiguresSentToADeviceAreNotFlushed) {
@@ -1204,8 +1208,8 @@ TEST_F(SetRenderTest, FiguresSentToADeviceAreNotFlushed) {
   }
   const RunResult run = RunProgram(
       {"/usr/bin/strace", "-f", "-qq", "-o", Path("trace.txt"), "-e", "trace=sync,syncfs",
-       GRATINGS_RENDER_BINARY, "--radius", "1:100:1", "--format", "png", "-o", "n{index}",
-       "--manifest", "m.csv"},
+       "-E", kNoLeakCheckUnderTrace, GRATINGS_RENDER_BINARY, "--radius", "1:100:1", "--format",
+       "png", "-o", "n{index}", "--manifest", "m.csv"},
       {.scratch = dir_ + "/../" + Leaf(), .folder = dir_});
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string trace = ReadWholeFile(Path("trace.txt")).value_or("");
@@ -1247,7 +1251,8 @@ TEST_F(SetRenderTest, ARerunReplacesItsFilesWithFewFlushes) {
   ASSERT_EQ(stat(Path("o/007.png").c_str(), &before), 0);
   std::vector<std::string> traced = {"/usr/bin/strace", "-f", "-qq", "-c", "-o",
                                      dir_ + "/../" + Leaf() + ".trace", "-e",
-                                     "trace=fsync,fdatasync,syncfs,sync", GRATINGS_RENDER_BINARY};
+                                     "trace=fsync,fdatasync,syncfs,sync", "-E",
+                                     kNoLeakCheckUnderTrace, GRATINGS_RENDER_BINARY};
   std::vector<std::string> again = args;
   again.insert(again.begin(), {"--inset-period", "6"});  // other figures under the same names
   traced.insert(traced.end(), again.begin(), again.end());
