@@ -50,16 +50,16 @@ cd "$root"
 arch=${1:-}
 # triplet | multiarch folder | qemu-user program | what readelf -h says of the programs
 case $arch in
-  arm64) spec="aarch64-linux-gnu|aarch64-linux-gnu|qemu-aarch64-static|AArch64" ;;
-  armhf) spec="arm-linux-gnueabihf|arm-linux-gnueabihf|qemu-arm-static|hard-float ABI" ;;
-  armel) spec="arm-linux-gnueabi|arm-linux-gnueabi|qemu-arm-static|soft-float ABI" ;;
-  i386) spec="i686-linux-gnu|i386-linux-gnu||Intel 80386" ;;
-  mips64el) spec="mips64el-linux-gnuabi64|mips64el-linux-gnuabi64|qemu-mips64el-static|MIPS R3000" ;;
-  ppc64el) spec="powerpc64le-linux-gnu|powerpc64le-linux-gnu|qemu-ppc64le-static|PowerPC64" ;;
-  s390x) spec="s390x-linux-gnu|s390x-linux-gnu|qemu-s390x-static|IBM S/390" ;;
+  arm64) target="aarch64-linux-gnu|aarch64-linux-gnu|qemu-aarch64-static|AArch64" ;;
+  armhf) target="arm-linux-gnueabihf|arm-linux-gnueabihf|qemu-arm-static|hard-float ABI" ;;
+  armel) target="arm-linux-gnueabi|arm-linux-gnueabi|qemu-arm-static|soft-float ABI" ;;
+  i386) target="i686-linux-gnu|i386-linux-gnu||Intel 80386" ;;
+  mips64el) target="mips64el-linux-gnuabi64|mips64el-linux-gnuabi64|qemu-mips64el-static|MIPS R3000" ;;
+  ppc64el) target="powerpc64le-linux-gnu|powerpc64le-linux-gnu|qemu-ppc64le-static|PowerPC64" ;;
+  s390x) target="s390x-linux-gnu|s390x-linux-gnu|qemu-s390x-static|IBM S/390" ;;
   *) echo "usage: $0 arm64|armhf|armel|i386|mips64el|ppc64el|s390x" >&2; exit 2 ;;
 esac
-IFS='|' read -r triplet multiarch qemu machine <<<"$spec"
+IFS='|' read -r triplet multiarch qemu machine <<<"$target"
 arithmetic=software
 if [ "$arch" = i386 ]; then
   arithmetic=x87
