@@ -137,7 +137,8 @@ bool OnBoundaryInReals(Kind kind, std::int32_t t, const Grating& g) {
 // double precision rounded down (the bounds it is compared with are rounded up).
 class LevelComputer {
  public:
-  LevelComputer(Kind kind, std::int32_t first, std::int32_t last, const Grating& g)
+  LevelComputer(Kind kind, std::int32_t first, std::int32_t last, const Grating& g,
+                bool* uncertain)
       : kind_(kind),
         first_(first),
         g_(g),
@@ -146,7 +147,8 @@ class LevelComputer {
         h_(ExtendedAbs(amplitude_)),
         // Rounding of the value's evaluation.
         rounding_(RoundingMargin(amplitude_, low_)),
-        sway_(SwayMargin(amplitude_, low_)) {
+        sway_(SwayMargin(amplitude_, low_)),
+        uncertain_(uncertain) {
     // One period earlier the phase was a - 2 pi (to within the extended pi and the rounding of
     // both phases), so the exact values differ by at most the sine's errors there and here
     // (the x87 sine reduces with a 66-bit pi: within |a| 2^-64 + 2^-62; the software sine is
@@ -177,18 +179,13 @@ class LevelComputer {
       placed.distance = placed.distance - margin;
     }
     if (!decided) {
-      placed = ExactPlace(kind_, t, g_.period, a, amplitude_, low_, sway_, &uncertain_);
+      placed = ExactPlace(kind_, t, g_.period, a, amplitude_, low_, sway_, uncertain_);
     }
     out[i] = placed.level;
     if (slack) slack[i] = static_cast<double>(placed.distance) * kDown;
   }
 
   double hop() const { return hop_; }
-
-  // Whether a level was placed by a sine whose last bit could change it (one unit in the last
-  // place up or down changes the level), at a phase where the tables do not fix the reference
-  // unit's sine.
-  bool uncertain() const { return uncertain_; }
 
   static constexpr double kDown = 1.0 - 0x1p-40, kUp = 1.0 + 0x1p-40;
 
@@ -198,21 +195,16 @@ class LevelComputer {
   Grating g_;
   Extended amplitude_, low_, h_, rounding_, sway_;
   double hop_;
-  mutable bool uncertain_ = false;
+  // Set when a level was placed by a sine whose last bit could change it, at a phase where the
+  // tables do not fix the reference unit's sine; may be null.
+  bool* uncertain_;
 };
 
 void Levels(Kind kind, std::int32_t first, std::int32_t last, const Grating& g,
             std::int32_t* out, bool* uncertain) {
   if (first > last) return;
   if (g.period == 0) GratingPhase(first, 0);  // raises as the first coordinate would
-  const LevelComputer levels(kind, first, last, g);
-  struct Report {  // on every way out
-    const LevelComputer& levels;
-    bool* uncertain;
-    ~Report() {
-      if (uncertain && levels.uncertain()) *uncertain = true;
-    }
-  } report{levels, uncertain};
+  const LevelComputer levels(kind, first, last, g, uncertain);
   const std::int64_t period = g.period < 0 ? -std::int64_t{g.period} : g.period;
   const std::int64_t count = std::int64_t{last} - first + 1;
   if (period >= count) {  // no level recurs: compute each
