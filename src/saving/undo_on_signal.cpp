@@ -53,6 +53,10 @@ struct sigaction g_previous_action[std::size(kUndoSignals)] {};
 static_assert(ATOMIC_INT_LOCK_FREE != 0 && ATOMIC_BOOL_LOCK_FREE != 0);
 
 void RequireLockFreeAtomics() {
+  if constexpr (std::atomic<pid_t>::is_always_lock_free && std::atomic<int>::is_always_lock_free &&
+                std::atomic<bool>::is_always_lock_free) {
+    return;  // known when compiled; clang would otherwise ask libatomic at run time
+  }
   static const bool lock_free = std::atomic<pid_t>{}.is_lock_free() &&
                                 std::atomic<int>{}.is_lock_free() &&
                                 std::atomic<bool>{}.is_lock_free();
